@@ -1,4 +1,7 @@
 #include "hourssheet.h"
+#include "dberror.h"
+
+#include <QStringList>
 
 #include <algorithm>
 
@@ -31,17 +34,54 @@ std::optional<int> positionHours(int workerId, int shift, const QDate &day, cons
     return control.intValue(QStringLiteral("tim"));
 }
 
+namespace {
+
+// Runs a statement that takes advisory locks; a wait that ran out becomes the
+// user's sentence.
+void takeLocks(const QString &sql, const QString &busyMessage, const QString &connection)
+{
+    try {
+        selectValue(sql, connection);
+    } catch (const DbError &e) {
+        if (e.sqlState() == QLatin1String("55P03")) // lock_not_available
+            throw UserError(busyMessage);
+        throw;
+    }
+}
+
+} // namespace
+
 void lockWorkerMonths(const QVector<WorkerMonth> &months, const QString &connection)
 {
     QVector<std::pair<int, int>> keys;
-    for (const WorkerMonth &m : months)
-        keys.append({m.workerId, m.day.year() * 100 + m.day.month()});
+    QVector<int> monthKeys;
+    for (const WorkerMonth &m : months) {
+        keys.append({m.workerId, monthKey(m.day.year(), m.day.month())});
+        monthKeys.append(monthKey(m.day.year(), m.day.month()));
+    }
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::sort(monthKeys.begin(), monthKeys.end());
+    monthKeys.erase(std::unique(monthKeys.begin(), monthKeys.end()), monthKeys.end());
+    if (keys.isEmpty())
+        return;
+
+    // One round trip; the server takes the locks in the order they are listed.
+    QStringList calls;
+    for (int month : monthKeys)
+        calls.append(QStringLiteral("pg_advisory_xact_lock_shared(") + n(kMonthLockKey) + QStringLiteral(", ") + n(month)
+                     + QLatin1Char(')'));
     for (const auto &[worker, month] : keys)
-        selectValue(QStringLiteral("select pg_advisory_xact_lock(") + n(worker) + QStringLiteral(", ") + n(month)
-                        + QStringLiteral(")"),
-                    connection);
+        calls.append(QStringLiteral("pg_advisory_xact_lock(") + n(worker) + QStringLiteral(", ") + n(month)
+                     + QLatin1Char(')'));
+    takeLocks(QStringLiteral("select ") + calls.join(QStringLiteral(", ")), kWorkerMonthBusy, connection);
+}
+
+void lockMonthForRebuild(int year, int month, const QString &connection)
+{
+    takeLocks(QStringLiteral("select pg_advisory_xact_lock(") + n(kMonthLockKey) + QStringLiteral(", ")
+                  + n(monthKey(year, month)) + QLatin1Char(')'),
+              kMonthBusy, connection);
 }
 
 void updateDayCell(int workerId, int shift, const QDate &day, const QString &connection)

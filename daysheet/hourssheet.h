@@ -16,16 +16,56 @@ namespace HoursSheet {
 std::optional<int> positionHours(int workerId, int shift, const QDate &day,
                                  const QString &connection = QString::fromLatin1(kMainConnection));
 
-// Takes, until the end of the caller's transaction, the lock that keeps the
-// hours-sheet rows of these workers and months to one writer at a time across
-// every copy of the program. Locks are taken in one order, so two copies
-// locking the same pair never wait on each other in a circle.
+// ---------------------------------------------------------------------------
+// The hours sheet's locking protocol. Every writer of accounts_dep.h_tabel
+// follows it, on every workstation: a shift save or delete, a maintenance
+// save or delete, a recalculation, a month's rebuild.
+//
+//  1. The whole change, the records the cells are summed from and the cells
+//     themselves, is one transaction.
+//  2. Before it reads or writes anything of the change, the writer takes the
+//     month lock of every month it writes, in ascending order of month:
+//     shared by writers of single day cells (many may hold it together),
+//     exclusive by a rebuild of the whole month (it waits for them all and
+//     keeps new ones out until it commits).
+//  3. Then a writer of single cells takes the worker-month lock of every
+//     worker and month whose cells it writes, in ascending order of (worker,
+//     month): one such writer at a time per worker and month, so no second
+//     row of a key and no stale sum. A rebuild, holding its month alone,
+//     needs none.
+//
+// The locks are PostgreSQL advisory locks held to the end of the
+// transaction: month (-1, yyyymm), worker-month (worker, yyyymm). Taking all
+// locks in one fixed order means two writers never wait on each other in a
+// circle. A wait is bounded by the session's lock_timeout; when it runs out,
+// the functions below throw UserError with a Russian sentence saying that
+// another workstation is writing and that nothing was saved.
+// ---------------------------------------------------------------------------
+
 struct WorkerMonth {
     int workerId = 0;
     QDate day; // any day of the month
 };
+
+// Steps 2 and 3 for a writer of single day cells: the shared month locks of
+// the months concerned, then the worker-month locks.
 void lockWorkerMonths(const QVector<WorkerMonth> &months,
                       const QString &connection = QString::fromLatin1(kMainConnection));
+
+// Step 2 for a rebuild: the month's exclusive lock.
+void lockMonthForRebuild(int year, int month, const QString &connection = QString::fromLatin1(kMainConnection));
+
+// The advisory-lock keys, for tests and for other programs that write the
+// hours sheet.
+inline constexpr int kMonthLockKey = -1;
+inline int monthKey(int year, int month) { return year * 100 + month; }
+
+// The sentences shown when a lock could not be had in time.
+inline const QString kWorkerMonthBusy = QStringLiteral(
+    "Другая рабочая станция сейчас записывает табель этого рабочего за этот месяц. "
+    "Ничего не сохранено, попробуйте ещё раз.");
+inline const QString kMonthBusy = QStringLiteral(
+    "Другая рабочая станция сейчас записывает табель за этот месяц. Ничего не изменено, попробуйте ещё раз.");
 
 // Makes the day cell of the worker's shift row of that month agree with the
 // positions: their hours, or empty when none is left. Creates the month's

@@ -42,8 +42,9 @@ PGresult *runStatement(const QString &connection, const QString &sql)
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) {
         const QString message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn)).trimmed();
+        const QString state = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
         PQclear(result);
-        throw DbError(message, sql);
+        throw DbError(message, sql, state);
     }
     return result;
 }

@@ -8,17 +8,21 @@
 class DbError : public std::runtime_error
 {
 public:
-    DbError(const QString &message, const QString &statement = {})
-        : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement)
+    DbError(const QString &message, const QString &statement = {}, const QString &sqlState = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement), m_sqlState(sqlState)
     {
     }
 
     QString message() const { return m_message; }
     QString statement() const { return m_statement; }
+    // The server's five-character error code ("55P03" for a lock wait that
+    // ran out); empty when the error did not come from the server.
+    QString sqlState() const { return m_sqlState; }
 
 private:
     QString m_message;
     QString m_statement;
+    QString m_sqlState;
 };
 
 // Bad input found by the program itself before anything is written. Shown to

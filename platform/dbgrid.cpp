@@ -1,5 +1,6 @@
 #include "dbgrid.h"
 #include "dataset.h"
+#include "reportnumber.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -66,8 +67,14 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     }
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return displayText(m_dataset->valueAt(index.row(), col.field));
+    case Qt::AccessibleTextRole: {
+        const QVariant value = m_dataset->valueAt(index.row(), col.field);
+        if (!col.mask.isEmpty() && !value.isNull()) {
+            if (const auto number = Report::Number::parse(value.toString()))
+                return Report::formatNumber(*number, col.mask, QLatin1Char(','));
+        }
+        return displayText(value);
+    }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(col.alignment);
     default:

@@ -13,6 +13,9 @@ struct GridColumn {
     int width = 64; // pixels; 64 is the toolkit's usual default
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool visible = true;
+    // A number mask of the reports ("#0.00"): numbers in the column are shown
+    // with that many decimals and the Russian decimal comma. Empty: as sent.
+    QString mask = {};
 };
 
 // The rows of a dataset as a table model, in the order the dataset serves

@@ -28,4 +28,19 @@ QString number(double value)
     return QString::number(value, 'g', 15);
 }
 
+QString cleanName(const QString &typed)
+{
+    QString out;
+    out.reserve(typed.size());
+    for (QChar c : typed) {
+        const char16_t u = c.unicode();
+        const bool control = c.category() == QChar::Other_Control;
+        const bool direction = (u >= 0x200B && u <= 0x200F) || (u >= 0x202A && u <= 0x202E)
+            || (u >= 0x2066 && u <= 0x2069) || u == 0x061C || u == 0xFEFF;
+        if (!control && !direction)
+            out.append(c);
+    }
+    return out.trimmed();
+}
+
 } // namespace SqlText

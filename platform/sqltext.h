@@ -15,6 +15,12 @@ QString quoted(const QString &text);
 // DD.MM.YYYY, the form every statement reads back with to_date.
 QString date(const QDate &d);
 
+// A name as the user meant it: without control characters (NUL, line
+// breaks, tabs), invisible direction marks and overrides, and without the
+// spaces around it. What is left is what the empty-name check looks at and
+// what is stored.
+QString cleanName(const QString &typed);
+
 // A number in decimal with "." as separator, as short as it reads back.
 QString number(double value);
 
