@@ -10,8 +10,10 @@
 #include "Unit16.h"
 #include "Unit17.h"
 #include "Unit18.h"
+#include "Unit19.h"
 #include "Unit20.h"
 #include "Unit21.h"
+#include "Unit27.h"
 
 #include <QSqlDatabase>
 
@@ -34,6 +36,8 @@ bool createWindows(const QStringList &arguments)
     Form16 = new TForm16;
     Form17 = new TForm17;
     Form20 = new TForm20;
+    Form19 = new TForm19(Form1);
+    Form27 = new TForm27(Form1);
     // -- windows: end
     return true;
 }
@@ -41,6 +45,10 @@ bool createWindows(const QStringList &arguments)
 void destroyWindows()
 {
     // -- destroy: begin
+    delete Form27;
+    Form27 = nullptr;
+    delete Form19;
+    Form19 = nullptr;
     delete Form20;
     Form20 = nullptr;
     delete Form17;
