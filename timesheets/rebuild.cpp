@@ -21,11 +21,13 @@ QString dayColumns()
     return c.join(QStringLiteral(", "));
 }
 
-QString daySums(const QString &dateColumn, const QString &hoursColumn)
+// The day columns of a key from its rows (t.d the day, t.h the day's
+// hours): the day's sum where the key has records, empty elsewhere.
+QString daySums()
 {
     QStringList c;
     for (int d = 1; d <= 31; ++d)
-        c << QStringLiteral("sum(%1) filter (where extract(day from %2) = %3)").arg(hoursColumn, dateColumn).arg(d);
+        c << QStringLiteral("sum(t.h) filter (where t.d = %1)").arg(d);
     return c.join(QStringLiteral(", "));
 }
 
@@ -41,25 +43,32 @@ QString deleteSql(Kind kind, const MonthRange &month)
 
 QString insertSql(Kind kind, const MonthRange &month)
 {
+    // The month's records are first summed per key and day, then the days
+    // of a key are laid out into its day columns: the day is worked out
+    // once per record, not once per record and column.
     const QString from = dateLiteral(month.first()), to = dateLiteral(month.next());
     if (kind == Kind::Shifts) {
         // Positions of shift 0 or none would make a row the maintenance
         // rebuild deletes: only the shifts 1..4 have shift rows.
         return QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, %1) "
-                              "select s.smena, s.w_id, %2, %3, %4 from accounts_dep.smena s "
-                              "where s.data >= %5 and s.data < %6 and s.smena > 0 group by s.smena, s.w_id")
+                              "select t.smena, t.w_id, %2, %3, %4 from (select s.smena, s.w_id, "
+                              "date_part('day', s.data)::integer as d, sum(s.\"time\") as h from accounts_dep.smena s "
+                              "where s.data >= %5 and s.data < %6 and s.smena > 0 group by 1, 2, 3) t "
+                              "group by t.smena, t.w_id")
             .arg(dayColumns())
             .arg(month.month)
             .arg(month.year)
-            .arg(daySums(QStringLiteral("s.data"), QStringLiteral("s.\"time\"")), from, to);
+            .arg(daySums(), from, to);
     }
     return QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, i_night, month, year, id_nom, %1) "
-                          "select f.id_o, f.id_p, f.i_night, %2, %3, f.id_nom, %4 from accounts_dep.fatigue f "
-                          "where f.d_date >= %5 and f.d_date < %6 group by f.id_p, f.id_o, f.i_night, f.id_nom")
+                          "select t.id_o, t.id_p, t.i_night, %2, %3, t.id_nom, %4 from (select f.id_p, f.id_o, "
+                          "f.i_night, f.id_nom, date_part('day', f.d_date)::integer as d, sum(f.cnt) as h from "
+                          "accounts_dep.fatigue f where f.d_date >= %5 and f.d_date < %6 group by 1, 2, 3, 4, 5) t "
+                          "group by t.id_p, t.id_o, t.i_night, t.id_nom")
         .arg(dayColumns())
         .arg(month.month)
         .arg(month.year)
-        .arg(daySums(QStringLiteral("f.d_date"), QStringLiteral("f.cnt")), from, to);
+        .arg(daySums(), from, to);
 }
 
 int rebuild(Kind kind, const MonthRange &month, const Progress &progress, const QString &connection)
