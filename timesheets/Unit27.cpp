@@ -28,7 +28,7 @@ TForm27::TForm27(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form27"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    resize(1240, 600);
+    resize(1400, 600);
 
     const auto dataset = [this](const QString &name, const QString &sql) {
         auto *d = new Dataset(sql, this);
@@ -151,7 +151,8 @@ void TForm27::setColumnsFor(const MonthRange &m)
     QVector<GridColumn> c;
     // The grid keeps its overall width: the name column takes the hidden days' room.
     c.append({QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), m_baseWidth + 20 * hidden});
-    c.append({QStringLiteral("s_night"), QStringLiteral(" "), 30, Qt::AlignLeft | Qt::AlignVCenter, info.showNight});
+    // Wide enough for "ноч.".
+    c.append({QStringLiteral("s_night"), QStringLiteral(" "), 40, Qt::AlignLeft | Qt::AlignVCenter, info.showNight});
     c += DayColumns::columns();
     c.append({QStringLiteral("f_price"), QStringLiteral("Итого (р.)"), 66, Qt::AlignRight | Qt::AlignVCenter, true,
               QStringLiteral("#0.00")});

@@ -37,7 +37,7 @@ int main(int argc, char **argv)
         // The timesheets: the shift timesheet of a 30-day month and the
         // maintenance timesheet with its day and night rows.
         if (d == Form19 || d == Form27) {
-            d->resize(d == Form19 ? 1180 : 1320, 560);
+            d->resize(d == Form19 ? 1180 : 1400, 560);
             d->show();
             QCoreApplication::processEvents();
             d->grab().save(out.filePath(d == Form19 ? QStringLiteral("timesheet-shifts.png")
