@@ -59,12 +59,57 @@ Timed compare(PGconn *raw, Dataset &d, int runs, const char *name)
     return {program, direct};
 }
 
+// The server's plan and times of every statement of the rebuild and the
+// windows, for the month (the rebuild's in a transaction that is rolled back).
+void printPlans(const MonthRange &month)
+{
+    QList<std::pair<QString, QString>> statements;
+    for (auto kind : {HoursRebuild::Kind::Shifts, HoursRebuild::Kind::Maintenance}) {
+        const QString name = kind == HoursRebuild::Kind::Shifts ? QStringLiteral("shifts") : QStringLiteral("maintenance");
+        statements.append({QStringLiteral("rebuild delete, ") + name, HoursRebuild::deleteSql(kind, month)});
+        statements.append({QStringLiteral("rebuild insert, ") + name, HoursRebuild::insertSql(kind, month)});
+    }
+    const auto bound = [](Dataset &d) { return withParameters(d.sql(), [&d] {
+        QHash<QString, QVariant> values;
+        for (const QString &n : parameterNames(d.sql()))
+            values.insert(n, d.param(n));
+        return values;
+    }()); };
+    for (int s = 1; s <= 3; ++s) {
+        Dataset d(Timesheets::shiftSheetSql(s));
+        Timesheets::bindShiftSheet(d, month);
+        statements.append({QStringLiteral("H_Tabel_%1").arg(s), bound(d)});
+    }
+    for (auto v : {Timesheets::Variant::Piecework, Timesheets::Variant::General, Timesheets::Variant::Maintenance,
+                   Timesheets::Variant::Average}) {
+        Dataset d(Timesheets::sheetSql(v));
+        Timesheets::bindSheet(d, v, month);
+        statements.append({Timesheets::variantInfo(v).queryName, bound(d)});
+    }
+    for (auto t : {Timesheets::Total::Piecework, Timesheets::Total::Maintenance, Timesheets::Total::Average,
+                   Timesheets::Total::All}) {
+        Dataset d(Timesheets::totalSql(t));
+        Timesheets::bindTotal(d, t, month);
+        statements.append({QStringLiteral("total %1").arg(int(t)), bound(d)});
+    }
+    statements.append({QStringLiteral("q_year"), Timesheets::yearsSql()});
+    for (const auto &[name, sql] : statements) {
+        Transaction t;
+        Dataset plan(QStringLiteral("explain (analyze, buffers) ") + sql);
+        plan.open();
+        std::printf("--- %s\n", qPrintable(name));
+        for (int r = 0; r < plan.recordCount(); ++r)
+            std::printf("%s\n", qPrintable(plan.valueAt(r, 0).toString()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
+    const bool plans = args.removeAll(QStringLiteral("--plans")) > 0;
     int referenceRuns = 3;
     if (args.size() > 2)
         referenceRuns = args.takeLast().toInt();
@@ -76,6 +121,10 @@ int main(int argc, char **argv)
     const QDate last = selectValue(QStringLiteral("select max(data) from accounts_dep.smena")).toDate();
     const MonthRange month = MonthRange::of(last.addMonths(-1));
     std::printf("month: %d.%d\n\n", month.month, month.year);
+    if (plans) {
+        printPlans(month);
+        return 0;
+    }
 
     std::printf("Rebuild of a month (median ms; reference: the old walk, one round trip per statement)\n");
     std::printf("  %-12s %6s %11s %11s %11s %8s %s\n", "kind", "rows", "program", "reference", "statements", "speed-up",
