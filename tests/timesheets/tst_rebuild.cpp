@@ -260,8 +260,8 @@ private Q_SLOTS:
         QCOMPARE(sheet(), before);
     }
 
-    // Shift saves on another connection while the month is rebuilt again
-    // and again: every day cell is the sum of that day's positions and no
+    // Shift saves and deletes on another connection while the month is
+    // rebuilt again and again: every day cell is the sum of that day's positions and no
     // key has a second row, after every rebuild and at the end.
     void savesBesideRebuilds()
     {
@@ -273,6 +273,7 @@ private Q_SLOTS:
             Saver(const TestRebuild *t) : m_t(t) {}
             QStringList errors;
             int saved = 0;
+            int deleted = 0;
 
         protected:
             void run() override
@@ -298,6 +299,16 @@ private Q_SLOTS:
                         if (ShiftEntry::save(p, std::nullopt, std::nullopt, QDate(2026, 12, 31), name)
                             == ShiftEntry::Outcome::Saved)
                             ++saved;
+                        if (i % 4 == 3) {
+                            // The day sheet's delete of the position just saved.
+                            Transaction tx(name);
+                            HoursSheet::lockWorkerMonths({{p.workerId, p.date}}, name);
+                            Command del(QStringLiteral("delete from accounts_dep.smena where color=%1").arg(i));
+                            del.setConnectionName(name);
+                            deleted += del.execute();
+                            HoursSheet::updateDayCell(p.workerId, p.shift, p.date, name);
+                            tx.commit();
+                        }
                     } catch (const std::exception &e) {
                         errors << QString::fromUtf8(e.what());
                     }
@@ -324,6 +335,7 @@ private Q_SLOTS:
         QVERIFY(saver.wait(60000));
         QCOMPARE(saver.errors, QStringList{});
         QCOMPARE(saver.saved, 120);
+        QCOMPARE(saver.deleted, 30);
         QVERIFY(rebuilds > 1);
         QCOMPARE(duplicates(), 0);
         // Each day cell against the positions' sum, both ways.
