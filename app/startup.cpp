@@ -13,7 +13,11 @@
 #include "Unit20.h"
 #include "Unit21.h"
 
+#include "program.h"
+
+#include <QApplication>
 #include <QSqlDatabase>
+#include <QTimer>
 
 namespace Startup {
 
@@ -36,6 +40,24 @@ bool createWindows(const QStringList &arguments)
     Form20 = new TForm20;
     // -- windows: end
     return true;
+}
+
+int run(const QStringList &arguments)
+{
+    if (!createWindows(arguments)) {
+        destroyWindows();
+        return 1;
+    }
+    // The login window is shown, and so its version check run, from inside
+    // the event loop: an end asked for before the loop runs would be lost,
+    // and a too old build would go on working.
+    QTimer::singleShot(0, Form23, [] {
+        if (!Program::endRequested())
+            Form23->show();
+    });
+    const int result = Program::endRequested() ? 0 : QApplication::exec();
+    destroyWindows();
+    return result;
 }
 
 void destroyWindows()
