@@ -130,11 +130,47 @@ private Q_SLOTS:
         QCOMPARE(ds.recordCount(), 5);
     }
 
+    void quotedLiteralsKeepTheirMeaning_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        const QString nasty = QStringLiteral("x'); drop table names; --\\");
+        QTest::newRow("quote, statement, comment, backslash") << nasty << nasty;
+        // The statement text goes to the server as a C string: a NUL left in
+        // it would cut the statement short inside the literal.
+        QTest::newRow("embedded NUL") << QStringLiteral("Иванов") + QChar(0) + QStringLiteral("'); drop table names; --")
+                                      << QStringLiteral("Иванов'); drop table names; --");
+        QTest::newRow("only NUL") << QString(QChar(0)) << QString();
+    }
     void quotedLiteralsKeepTheirMeaning()
     {
-        const QString nasty = QStringLiteral("x'); drop table names; --\\");
-        QCOMPARE(db.value(QStringLiteral("select ") + SqlText::quoted(nasty)).toString(), nasty);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        // Through the data layer, as the program sends it.
+        QCOMPARE(selectValue(QStringLiteral("select ") + SqlText::quoted(typed) + QStringLiteral("::text")).toString(), stored);
         QCOMPARE(db.value(QStringLiteral("select count(*) from names")).toInt(), 5);
+    }
+
+    // Locate moves among the rows the filter lets through, and a record
+    // number counts those rows only.
+    void locateWithFilterOn()
+    {
+        Dataset ds(QStringLiteral("select id, fio, naimen from names order by id"));
+        ds.open();
+        ds.setFilter(QStringLiteral("naimen=1"));
+        ds.setFiltered(true);
+        QCOMPARE(ds.recordCount(), 2); // ids 2 and 4
+        QVERIFY(ds.locate(QStringLiteral("id"), 4));
+        QCOMPARE(ds.recNo(), 2);
+        QCOMPARE(ds.text(QStringLiteral("fio")), QStringLiteral("О'Нил Д."));
+        QVERIFY(!ds.locate(QStringLiteral("id"), 3)); // filtered out: no move
+        QCOMPARE(ds.recNo(), 2);
+        QCOMPARE(ds.intValue(QStringLiteral("id")), 4);
+        QVERIFY(ds.locate(QStringLiteral("fio"), QStringLiteral("Иваненко П.П.")));
+        QCOMPARE(ds.recNo(), 1);
+        ds.setFiltered(false);
+        QVERIFY(ds.locate(QStringLiteral("id"), 3));
+        QCOMPARE(ds.recNo(), 3);
     }
 
     void transactionRollsBackOnError()
