@@ -10,6 +10,9 @@
 #include "hourssheet.h"
 #include "messages.h"
 #include "modal.h"
+#include "periodreports.h"
+#include "reportform.h"
+#include "report.h"
 #include "program.h"
 #include "startup.h"
 #include "testdb.h"
@@ -168,6 +171,51 @@ private Q_SLOTS:
         QVERIFY(list.locate(QStringLiteral("color"), 1));
         QCOMPARE(list.text(QStringLiteral("cena")), QStringLiteral("0.3"));
         db->exec(QStringLiteral("update accounts_dep.smena set cena = 10 where color = 1"));
+    }
+
+    // The detailed product report adds up double-precision amounts. Read as
+    // the column holds them, each group's footer and the grand total are the
+    // exact amount of their rows rounded once; read as shortest round-trip
+    // texts ("118.41499999999999") a group printed a kopeck short.
+    void reportAmountsAsTheRowsHold()
+    {
+        const int frames = f->group(QStringLiteral("Каркасы"));
+        const int ramps = f->group(QStringLiteral("Рамы"));
+        const int kr = f->product(QStringLiteral("КР-100"), frames);
+        const int rm = f->product(QStringLiteral("РМ-1"), ramps);
+        const int weld = f->kind(QStringLiteral("Сварка"));
+        const int o1 = f->operation(kr, weld, 0, {11.8415});
+        const int o2 = f->operation(rm, weld, 0, {79.0405});
+        const QDate day(2027, 1, 15);
+        f->position({worker, kr, o1, day, 1, 11.8415, 10, 0, 8, 0});
+        f->position({worker, rm, o2, day, 1, 79.0405, 30, 0, 8, 0});
+        const QDate from(2027, 1, 1), to(2027, 2, 1);
+        // The exact amounts, summed as numbers by the server and rounded once.
+        const QString exact = selectValue(QStringLiteral(
+            "select string_agg(to_char(round(s, 2), 'FM9999990.00'), ' ' order by nom) || ' ' || "
+            "to_char(round(sum(s), 2), 'FM9999990.00') from (select izdel.nom, sum((kol_vo - brak) * cena::numeric) s "
+            "from accounts_dep.smena join accounts_dep.izdel on izdel.id = smena.i_id "
+            "where data >= '2027-01-01' and data < '2027-02-01' group by izdel.nom) g")).toString();
+        QCOMPARE(exact, QStringLiteral("118.42 2371.22 2489.63"));
+
+        const auto printed = [&] {
+            const PeriodReports::ReportRun r = PeriodReports::report(PeriodReports::Kind::ProductsDetailed);
+            PeriodReports::prepare(r, from, to, 0);
+            QStringList amounts;
+            for (const Report::PlacedBand *band : r.form->document().find(Report::BandKind::GroupFooter))
+                amounts << band->texts().last();
+            amounts << r.form->document().find(Report::BandKind::ReportFooter).first()->texts().last();
+            r.query->close();
+            return amounts.join(QLatin1Char(' '));
+        };
+        QCOMPARE(printed(), exact);
+
+        // The same rows read as shortest round-trip texts: the fixture shows the fault.
+        selectValue(QStringLiteral("select set_config('extra_float_digits', '1', false)"));
+        const QString shortest = printed();
+        selectValue(QStringLiteral("select set_config('extra_float_digits', '0', false)"));
+        QVERIFY2(shortest != exact, qPrintable(shortest));
+        db->exec(QStringLiteral("delete from accounts_dep.smena where data = '2027-01-15'"));
     }
 
     // A save behind another workstation that holds the worker's month waits
