@@ -94,6 +94,13 @@ enum class Retry { ReadOnly, Never, Commit };
 PGresult *runStatement(const QString &connection, const QString &sql, Retry retry)
 {
     PGconn *conn = handleOf(connection);
+    // Between transactions, first read what the server may have sent
+    // meanwhile: a server that restarted or ended the session has said so
+    // and closed the socket. The session is then made again before the
+    // statement is sent, so even a write goes through as if nothing happened.
+    // (The server's farewell and the end of the stream may take two reads.)
+    for (int read = 0; read < 2 && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE; ++read)
+        PQconsumeInput(conn);
     if (PQstatus(conn) != CONNECTION_OK && !reconnect(conn))
         throwLost(DbLost::NoServer, sql);
     const PGTransactionStatusType before = PQtransactionStatus(conn);

@@ -288,8 +288,9 @@ private Q_SLOTS:
         QCOMPARE(f->hoursCell(worker, 1, monday).toInt(), 2 * 3 + 7);
     }
 
-    // A restart of the server between two actions goes unnoticed by a read.
-    void readAfterARestart()
+    // A restart of the server between two actions goes unnoticed: a read,
+    // and a write too, since the lost session is found before it is sent.
+    void restartBetweenActionsGoesUnnoticed()
     {
         TestDb::stopServer();
         TestDb::startServer();
@@ -298,6 +299,15 @@ private Q_SLOTS:
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(DataModule6->Smena1.recordCount(), 3);
         QCOMPARE(selectValue(QStringLiteral("select current_setting('lock_timeout')")).toString(), QStringLiteral("5s"));
+
+        TestDb::stopServer();
+        TestDb::startServer();
+        DataModule6->Smena1.first();
+        const int id = DataModule6->Smena1.intValue(QStringLiteral("id"));
+        QVERIFY(ErrorDisplay::guard([] { Form1->DBGrid2DblClick(); })); // approval, a single write
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(selectValue(QStringLiteral("select ok from accounts_dep.smena where id=%1").arg(id)).toString(), QStringLiteral("ok"));
+        Command(QStringLiteral("update accounts_dep.smena set ok='no'")).execute();
     }
 
     // While the server is down: Russian messages, one at a time, the 30-second
