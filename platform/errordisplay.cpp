@@ -21,6 +21,9 @@ void show(const std::exception &e)
     if (const auto *db = dynamic_cast<const DbError *>(&e)) {
         if (isConnectionLost(*db))
             Msg::error(db->message());
+        else if (db->sqlState() == QLatin1String("55P03")) // a lock wait that ran out
+            Msg::error(QStringLiteral("Эти данные сейчас изменяет другая рабочая станция. Ничего не сохранено, "
+                                      "попробуйте ещё раз."));
         else
             Msg::error(QStringLiteral("Ошибка базы данных:\n%1").arg(db->message().trimmed()));
         return;

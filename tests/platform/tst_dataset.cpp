@@ -1,4 +1,6 @@
 #include "dataset.h"
+#include "errordisplay.h"
+#include "messages.h"
 #include "dberror.h"
 #include "sqltext.h"
 #include "testdb.h"
@@ -171,6 +173,22 @@ private Q_SLOTS:
         ds.setFiltered(false);
         QVERIFY(ds.locate(QStringLiteral("id"), 3));
         QCOMPARE(ds.recNo(), 3);
+    }
+
+    // What the user reads of errors: a lock wait that ran out and a lost
+    // connection in Russian, one box at a time.
+    void errorsAsTheUserReadsThem()
+    {
+        Msg::Recorder boxes;
+        ErrorDisplay::show(DbError(QStringLiteral("canceling statement due to lock timeout"), {}, QStringLiteral("55P03")));
+        QCOMPARE(boxes.texts(), QStringList{"Эти данные сейчас изменяет другая рабочая станция. Ничего не сохранено, "
+                                            "попробуйте ещё раз."});
+        boxes.clear();
+        boxes.onShow = [](const Msg::Recorder::Box &) {
+            ErrorDisplay::show(DbError(QStringLiteral("another"), {}, QString::fromLatin1(kConnectionLostState)));
+        };
+        ErrorDisplay::show(DbError(QStringLiteral("Нет связи"), {}, QString::fromLatin1(kConnectionLostState)));
+        QCOMPARE(boxes.texts(), QStringList{"Нет связи"});
     }
 
     void transactionRollsBackOnError()
