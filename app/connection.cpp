@@ -46,7 +46,7 @@ QString connectOptions()
     QStringList options;
     for (const Setting &s : sessionSettings())
         options << QStringLiteral("-c %1=%2").arg(s.name, s.value);
-    return QStringLiteral("sslmode=allow;connect_timeout=10;application_name=tabel;"
+    return QStringLiteral("sslmode=allow;connect_timeout=5;application_name=tabel;"
                           // The workstation notices a server that vanished from
                           // the network within a minute instead of waiting for ever.
                           "keepalives=1;keepalives_idle=30;keepalives_interval=10;keepalives_count=3;"
