@@ -3,6 +3,7 @@
 #include "Unit6.h"
 #include "dataset.h"
 #include "dbgrid.h"
+#include "errordisplay.h"
 #include "messages.h"
 #include "modal.h"
 #include "program.h"
@@ -93,6 +94,15 @@ void TForm23::FormActivate()
 
 void TForm23::runVersionCheck()
 {
+    // Not again while a check waits in its message box, nor while an error
+    // (an unreachable server) is on the screen: no pile of boxes.
+    if (m_checking || ErrorDisplay::isShowing())
+        return;
+    m_checking = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{m_checking};
     const BuildStamp build = currentBuildStamp();
     Form1->BuildDate = build.date;
     Form1->BuildTime = build.time;
@@ -145,6 +155,9 @@ void TForm23::applyRights(Role role)
 
 void TForm23::Button1Click()
 {
+    // A too old build goes no further than this window.
+    if (Program::endRequested())
+        return;
     const QString entry = Edit1->text().trimmed();
     const Role role = roleOf(entry);
     Form1->ShiftMode = 1;

@@ -43,6 +43,7 @@ private:
     void work(); // hides this window, shows the day sheet, ends when it closes
 
     bool m_activated = false;
+    bool m_checking = false;
 };
 
 extern TForm23 *Form23;

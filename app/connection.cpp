@@ -4,13 +4,54 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 
 namespace Connection {
 namespace {
 // The database account's password; the factory's databases know the
 // program by it.
 constexpr char16_t kPassword[] = u"pelvuxa";
+}
+
+QList<Setting> sessionSettings()
+{
+    return {
+        // Text literals are made by doubling quotes only: backslashes in them
+        // are ordinary characters.
+        {QStringLiteral("standard_conforming_strings"), QStringLiteral("on")},
+        // Some statements send bare dates as DD.MM.YYYY.
+        {QStringLiteral("datestyle"), QStringLiteral("ISO,DMY")},
+        // A save waits at most this long behind another workstation that
+        // writes the same worker's month, then the user is told.
+        {QStringLiteral("lock_timeout"), QStringLiteral("5s")},
+        // The program never waits for the user inside a transaction: one left
+        // open by a frozen workstation is ended and its locks freed.
+        {QStringLiteral("idle_in_transaction_session_timeout"), QStringLiteral("30s")},
+        // Compiling the month's report statements takes longer than running them.
+        {QStringLiteral("jit"), QStringLiteral("off")},
+        // Double-precision prices and amounts as the 15 digits they hold
+        // ("4291.56", not "4291.5599999999995"), so printed sums agree.
+        {QStringLiteral("extra_float_digits"), QStringLiteral("0")},
+        // The server notices a workstation that vanished from the network
+        // and frees what its session held.
+        {QStringLiteral("tcp_keepalives_idle"), QStringLiteral("30")},
+        {QStringLiteral("tcp_keepalives_interval"), QStringLiteral("10")},
+        {QStringLiteral("tcp_keepalives_count"), QStringLiteral("3")},
+    };
+}
+
+QString connectOptions()
+{
+    // The settings travel in the connection's start-up message, so the
+    // client library sends them again whenever it reconnects.
+    QStringList options;
+    for (const Setting &s : sessionSettings())
+        options << QStringLiteral("-c %1=%2").arg(s.name, s.value);
+    return QStringLiteral("sslmode=allow;connect_timeout=5;application_name=tabel;"
+                          // The workstation notices a server that vanished from
+                          // the network within a minute instead of waiting for ever.
+                          "keepalives=1;keepalives_idle=30;keepalives_interval=10;keepalives_count=3;"
+                          "tcp_user_timeout=60000;options='")
+        + options.join(QLatin1Char(' ')) + QLatin1Char('\'');
 }
 
 QString builtInDatabase() { return QStringLiteral("kesh_erp"); }
@@ -66,20 +107,10 @@ bool open(const QString &connectionName, const QString &cs, QString *error)
         db.setPort(port());
         db.setUserName(account());
         db.setPassword(QString::fromUtf16(kPassword));
-        db.setConnectOptions(QStringLiteral("sslmode=allow;connect_timeout=10;application_name=tabel"));
+        db.setConnectOptions(connectOptions());
         if (!db.open()) {
             if (error)
                 *error = db.lastError().text();
-            return false;
-        }
-        // Text literals are made by doubling quotes only; make sure the
-        // server reads backslashes in them as ordinary characters.
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("set standard_conforming_strings to on"))
-            || !q.exec(QStringLiteral("set datestyle to 'ISO, DMY'"))) {
-            if (error)
-                *error = q.lastError().text();
-            db.close();
             return false;
         }
     }

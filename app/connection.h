@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 // The program's connection: built from its two command-line arguments (the
@@ -8,6 +9,18 @@
 // form of an ODBC connection string, which other tools of the factory read
 // too, then mapped onto the PostgreSQL client.
 namespace Connection {
+
+// A setting of the server's that every session of the program has,
+// from its start and again after a reconnect.
+struct Setting {
+    QString name;
+    QString value;
+};
+QList<Setting> sessionSettings();
+
+// The client library's options of the connection, the session settings
+// among them.
+QString connectOptions();
 
 // The fixed parts of the connection.
 QString builtInDatabase();   // "kesh_erp"

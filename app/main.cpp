@@ -1,10 +1,10 @@
 #include "Unit23.h"
 #include "errordisplay.h"
+#include "program.h"
 #include "startup.h"
 #include "timesheetbatch.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 
 int main(int argc, char **argv)
 {
@@ -15,17 +15,12 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
+        Program::useRussian();
         return runBatch(QCoreApplication::arguments().mid(1));
     }
     TabelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Табель"));
     QApplication::setQuitOnLastWindowClosed(false);
-
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (!Startup::createWindows(arguments))
-        return 1;
-    Form23->show();
-    const int result = app.exec();
-    Startup::destroyWindows();
-    return result;
+    Program::useRussian();
+    return Startup::run(QCoreApplication::arguments().mid(1));
 }

@@ -8,4 +8,9 @@ void requestEnd();
 bool endRequested();
 void resetForTests();
 
+// Sets the Russian locale for the whole program and loads Qt's Russian
+// texts (Debian's qt6-translations-l10n). False when they are not
+// installed; the program then works with Qt's own texts in English.
+bool useRussian();
+
 } // namespace Program

@@ -15,7 +15,11 @@
 #include "Unit21.h"
 #include "Unit27.h"
 
+#include "program.h"
+
+#include <QApplication>
 #include <QSqlDatabase>
+#include <QTimer>
 
 namespace Startup {
 
@@ -40,6 +44,24 @@ bool createWindows(const QStringList &arguments)
     Form27 = new TForm27(Form1);
     // -- windows: end
     return true;
+}
+
+int run(const QStringList &arguments)
+{
+    if (!createWindows(arguments)) {
+        destroyWindows();
+        return 1;
+    }
+    // The login window is shown, and so its version check run, from inside
+    // the event loop: an end asked for before the loop runs would be lost,
+    // and a too old build would go on working.
+    QTimer::singleShot(0, Form23, [] {
+        if (!Program::endRequested())
+            Form23->show();
+    });
+    const int result = Program::endRequested() ? 0 : QApplication::exec();
+    destroyWindows();
+    return result;
 }
 
 void destroyWindows()

@@ -9,6 +9,11 @@ namespace Startup {
 // database cannot be reached: the user has been told and nothing is shown.
 bool createWindows(const QStringList &arguments);
 
+// The whole run of the program's windows: creates them, shows the login
+// window inside the event loop and runs the loop until the program ends.
+// The program's exit code.
+int run(const QStringList &arguments);
+
 // Deletes the windows again (tests, and the end of the program).
 void destroyWindows();
 

@@ -1,10 +1,18 @@
 #include "versioncheck.h"
-#include "buildconfig.h"
 #include "dataset.h"
+
+namespace {
+BuildStamp g_stamp;
+}
 
 BuildStamp currentBuildStamp()
 {
-    return {TABEL_BUILD_DATE, TABEL_BUILD_TIME};
+    return g_stamp;
+}
+
+void setCurrentBuildStamp(const BuildStamp &stamp)
+{
+    g_stamp = stamp;
 }
 
 namespace {
@@ -38,12 +46,17 @@ VersionCheckResult checkVersion(const BuildStamp &build, const QString &connecti
     result.delimiter = before.delimiter;
 
     if (!before.exists) {
+        // Copies starting together on an empty table: one at a time, and each
+        // looks again under the lock, so only the first makes the row.
+        Transaction tx(connection);
+        selectValue(QStringLiteral("select pg_advisory_xact_lock(%1, %2)").arg(kVersionLockKey).arg(0), connection);
         Command insert(QStringLiteral("insert into accounts_dep.ver(d, t, delim) select :d::int, :t::int, '' "
                                       "where not exists (select 1 from accounts_dep.ver)"));
         insert.setConnectionName(connection);
         insert.setParam(QStringLiteral("d"), build.date);
         insert.setParam(QStringLiteral("t"), build.time);
         insert.execute();
+        tx.commit();
     } else if (build.newerThan(before.stamp)) {
         // Only ever raises the stamp: another copy may have posted a newer
         // one since we read it.

@@ -14,8 +14,14 @@ struct BuildStamp {
     }
 };
 
-// The stamp of this build.
+// The stamp of this build. The program's executable sets it from a source
+// made when it is built (app/buildstamp.cmake); 0.0 where none was set.
 BuildStamp currentBuildStamp();
+void setCurrentBuildStamp(const BuildStamp &stamp);
+
+// The advisory lock (kVersionLockKey, 0) under which the first row of an
+// empty accounts_dep.ver is written.
+inline constexpr int kVersionLockKey = -2;
 
 // What the database said about our build.
 struct VersionCheckResult {

@@ -7,6 +7,7 @@
 #include "Unit19.h"
 #include "Unit27.h"
 #include "dataset.h"
+#include "dberror.h"
 #include "dbgrid.h"
 #include "hourssheet.h"
 #include "messages.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -297,11 +299,13 @@ void TForm1::closeShiftLists()
 
 void TForm1::openShiftLists(const QDate &date)
 {
+    // Each list keeps its rows until its new ones have been read, so a lost
+    // server leaves the day sheet as it was, not empty.
     for (int shift = 1; shift <= 4; ++shift) {
         Dataset &list = DataModule6->shiftList(shift);
-        list.close();
+        list.setFiltered(false);
         list.setParam(QStringLiteral("data"), date);
-        list.open();
+        list.refresh();
     }
 }
 
@@ -311,7 +315,6 @@ void TForm1::FormActivate()
     DateT->setDate(d);
     if (isWeekend(d))
         CBox1->setChecked(true);
-    closeShiftLists();
     openShiftLists(d);
 }
 
@@ -319,7 +322,17 @@ void TForm1::DateTChange()
 {
     WaitCursor wait;
     const QDate d = DateT->date();
-    openShiftLists(d);
+    const QVariant shown = DataModule6->Smena1.param(QStringLiteral("data"));
+    try {
+        openShiftLists(d);
+    } catch (const DbError &) {
+        // The lists still show the day they had: so does the date picker.
+        for (int shift = 1; shift <= 4; ++shift)
+            DataModule6->shiftList(shift).setParam(QStringLiteral("data"), shown);
+        const QSignalBlocker block(DateT);
+        DateT->setDate(shown.toDate());
+        throw;
+    }
     CBox1->setChecked(isWeekend(d));
     DBGrid2->setFocus();
 }
@@ -380,9 +393,7 @@ void TForm1::Button8Click()
 {
     WaitCursor wait;
     for (int shift = 1; shift <= 4; ++shift)
-        DataModule6->shiftList(shift).close();
-    for (int shift = 1; shift <= 4; ++shift)
-        DataModule6->shiftList(shift).open();
+        DataModule6->shiftList(shift).refresh();
 }
 
 void TForm1::DBGrid2DblClick()

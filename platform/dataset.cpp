@@ -11,10 +11,13 @@
 
 namespace {
 
+// The connection of that name. Qt counts a connection whose session was
+// lost as closed, but its handle stays and is made to work again below; only
+// a connection never opened, or closed by the program, has none.
 QSqlDatabase connectionByName(const QString &name)
 {
     QSqlDatabase db = QSqlDatabase::database(name, false);
-    if (!db.isValid() || !db.isOpen())
+    if (!db.isValid())
         throw DbError(QStringLiteral("Нет подключения к базе данных"));
     return db;
 }
@@ -26,6 +29,8 @@ PGconn *handleOf(const QString &connection)
 {
     QSqlDatabase db = connectionByName(connection);
     const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || handle.isNull())
+        throw DbError(QStringLiteral("Нет подключения к базе данных"));
     // Qt names the handle's type after the client library's struct.
     if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         throw DbError(QStringLiteral("Подключение не к PostgreSQL"));
@@ -35,18 +40,110 @@ PGconn *handleOf(const QString &connection)
     return conn;
 }
 
-PGresult *runStatement(const QString &connection, const QString &sql)
+[[noreturn]] void throwServerError(PGconn *conn, PGresult *result, const QString &sql)
+{
+    const QString message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn)).trimmed();
+    const QString state = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    PQclear(result);
+    throw DbError(message, sql, state);
+}
+
+bool failed(PGresult *result)
+{
+    const ExecStatusType status = PQresultStatus(result);
+    return status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY;
+}
+
+// A new session in place of a lost one, under the same handle, so the
+// connection object and every dataset stay as they are. The session settings
+// travel with the connection's parameters and so come back with it.
+bool reconnect(PGconn *conn)
+{
+    PQreset(conn);
+    return PQstatus(conn) == CONNECTION_OK;
+}
+
+// The sentences of a lost connection. The client library's own texts are
+// English and say nothing a clerk can act on.
+[[noreturn]] void throwLost(DbLost kind, const QString &sql)
+{
+    QString text;
+    switch (kind) {
+    case DbLost::NoServer:
+        text = QStringLiteral("Нет связи с сервером базы данных. Проверьте сеть и повторите действие через минуту.");
+        break;
+    case DbLost::NotSaved:
+        text = QStringLiteral("Связь с сервером базы данных прервалась во время записи. Изменение не сохранено, "
+                              "повторите его.");
+        break;
+    case DbLost::MaybeNotSaved:
+        text = QStringLiteral("Связь с сервером базы данных прервалась во время записи. Изменение могло не "
+                              "сохраниться: проверьте и при необходимости повторите его.");
+        break;
+    }
+    throw DbError(text, sql, QString::fromLatin1(kConnectionLostState));
+}
+
+// Runs a statement. A connection found broken is made again first. When it
+// breaks under the statement: a read outside a transaction is sent once more
+// on the new session; a write is not, since it may or may not have been
+// done, and inside a transaction everything before it is gone with the old
+// session.
+enum class Retry { ReadOnly, Never, Commit };
+
+PGresult *runStatement(const QString &connection, const QString &sql, Retry retry)
 {
     PGconn *conn = handleOf(connection);
-    PGresult *result = PQexec(conn, sql.toUtf8().constData());
-    const ExecStatusType status = PQresultStatus(result);
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) {
-        const QString message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn)).trimmed();
-        const QString state = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    // Between transactions, first read what the server may have sent
+    // meanwhile: a server that restarted or ended the session has said so
+    // and closed the socket. The session is then made again before the
+    // statement is sent, so even a write goes through as if nothing happened.
+    // (The server's farewell and the end of the stream may take two reads.)
+    for (int read = 0; read < 2 && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE; ++read)
+        PQconsumeInput(conn);
+    if (PQstatus(conn) != CONNECTION_OK && !reconnect(conn))
+        throwLost(DbLost::NoServer, sql);
+    const PGTransactionStatusType before = PQtransactionStatus(conn);
+    const bool inTransaction = before == PQTRANS_INTRANS || before == PQTRANS_INERROR;
+    const QByteArray text = sql.toUtf8();
+    PGresult *result = PQexec(conn, text.constData());
+    if (!failed(result))
+        return result;
+    if (PQstatus(conn) == CONNECTION_OK)
+        throwServerError(conn, result, sql);
+
+    PQclear(result);
+    const bool back = reconnect(conn);
+    if (retry == Retry::Commit)
+        throwLost(DbLost::MaybeNotSaved, sql);
+    if (inTransaction)
+        throwLost(DbLost::NotSaved, sql);
+    if (!back)
+        throwLost(retry == Retry::ReadOnly ? DbLost::NoServer : DbLost::MaybeNotSaved, sql);
+    if (retry != Retry::ReadOnly)
+        throwLost(DbLost::MaybeNotSaved, sql);
+    result = PQexec(conn, text.constData());
+    if (!failed(result))
+        return result;
+    if (PQstatus(conn) != CONNECTION_OK) {
         PQclear(result);
-        throw DbError(message, sql, state);
+        throwLost(DbLost::NoServer, sql);
     }
-    return result;
+    throwServerError(conn, result, sql);
+}
+
+// A statement that only reads, so sending it again does no harm: a select
+// (or show) that locks nothing.
+bool readsOnly(const QString &sql)
+{
+    QStringView s = QStringView(sql).trimmed();
+    while (s.startsWith(u'('))
+        s = s.mid(1).trimmed();
+    const bool select = s.startsWith(u"select", Qt::CaseInsensitive) || s.startsWith(u"show", Qt::CaseInsensitive);
+    return select && !sql.contains(QLatin1String("for update"), Qt::CaseInsensitive)
+        && !sql.contains(QLatin1String("for share"), Qt::CaseInsensitive)
+        && !sql.contains(QLatin1String("nextval"), Qt::CaseInsensitive)
+        && !sql.contains(QLatin1String("pg_advisory"), Qt::CaseInsensitive);
 }
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -209,7 +306,9 @@ void Dataset::open()
 {
     if (m_open)
         return;
-    auto rows = std::make_shared<const ResultRows>(runStatement(m_connection, withParameters(m_sql, m_params)));
+    const QString text = withParameters(m_sql, m_params);
+    auto rows = std::make_shared<const ResultRows>(
+        runStatement(m_connection, text, readsOnly(text) ? Retry::ReadOnly : Retry::Never));
     QStringList fields;
     for (int i = 0; i < rows->columnCount(); ++i)
         fields << rows->columnName(i);
@@ -426,38 +525,55 @@ void Dataset::applyFilter()
 
 int Command::execute()
 {
-    const ResultRows result(runStatement(m_connection, withParameters(m_sql, m_params)));
+    const ResultRows result(runStatement(m_connection, withParameters(m_sql, m_params), Retry::Never));
     return result.affectedRows();
 }
 
 QVariant selectValue(const QString &sql, const QString &connection)
 {
-    const ResultRows result(runStatement(connection, sql));
+    const ResultRows result(runStatement(connection, sql, readsOnly(sql) ? Retry::ReadOnly : Retry::Never));
     return result.rowCount() > 0 && result.columnCount() > 0 ? result.value(0, 0) : QVariant();
 }
 
 Transaction::Transaction(const QString &connection) : m_connection(connection)
 {
-    QSqlDatabase db = connectionByName(m_connection);
-    if (!db.transaction())
-        throw DbError(db.lastError().text(), QStringLiteral("begin"));
+    // Nothing is done yet: a lost connection may be made again here.
+    PQclear(runStatement(m_connection, QStringLiteral("begin"), Retry::ReadOnly));
 }
 
 Transaction::~Transaction()
 {
-    if (!m_done) {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (db.isOpen())
-            db.rollback();
-    }
+    if (m_done)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.isValid() || !db.isOpen())
+        return;
+    const QVariant handle = db.driver()->handle();
+    PGconn *conn = handle.isValid() ? *static_cast<PGconn *const *>(handle.data()) : nullptr;
+    // A lost session has rolled back by itself; the next statement makes a new one.
+    if (conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE)
+        PQclear(PQexec(conn, "rollback"));
 }
 
 void Transaction::commit()
 {
-    QSqlDatabase db = connectionByName(m_connection);
     m_done = true;
-    if (!db.commit())
-        throw DbError(db.lastError().text(), QStringLiteral("commit"));
+    PQclear(runStatement(m_connection, QStringLiteral("commit"), Retry::Commit));
+}
+
+void Dataset::refresh()
+{
+    // The new rows are read first: when that fails, the old ones stay.
+    const QString text = withParameters(m_sql, m_params);
+    auto rows = std::make_shared<const ResultRows>(
+        runStatement(m_connection, text, readsOnly(text) ? Retry::ReadOnly : Retry::Never));
+    QStringList fields;
+    for (int i = 0; i < rows->columnCount(); ++i)
+        fields << rows->columnName(i);
+    m_fields = fields;
+    m_rows = std::move(rows);
+    m_open = true;
+    applyFilter();
 }
 
 ResultRows::ResultRows(pg_result *result) : m_result(result) {}

@@ -66,7 +66,11 @@ public:
 
     void open();   // throws DbError
     void close();
-    void reopen() { close(); open(); }
+    void reopen() { refresh(); }
+    // Reads the rows again and only then replaces the old ones: when the
+    // read fails (the server unreachable), the list still shows what it had.
+    // Throws DbError.
+    void refresh();
     bool isOpen() const { return m_open; }
 
     // Rows as the filter lets them through.

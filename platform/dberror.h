@@ -25,6 +25,16 @@ private:
     QString m_sqlState;
 };
 
+// The server's error code of a lost connection; the texts say what became
+// of the user's action.
+inline constexpr const char *kConnectionLostState = "08006";
+enum class DbLost {
+    NoServer,      // no connection could be made
+    NotSaved,      // cut off inside a transaction: nothing of it was kept
+    MaybeNotSaved, // a single write or a commit cut off: it may have been done
+};
+inline bool isConnectionLost(const DbError &e) { return e.sqlState() == QLatin1String(kConnectionLostState); }
+
 // Bad input found by the program itself before anything is written. Shown to
 // the user in a plain Russian sentence.
 class UserError : public std::runtime_error

@@ -4,10 +4,28 @@
 
 namespace ErrorDisplay {
 
+namespace {
+bool g_showing = false;
+}
+
 void show(const std::exception &e)
 {
+    // One box at a time: an error that comes while one is open (a timer's,
+    // while the server is unreachable) is not stacked on top of it.
+    if (g_showing)
+        return;
+    g_showing = true;
+    struct Done {
+        ~Done() { g_showing = false; }
+    } done;
     if (const auto *db = dynamic_cast<const DbError *>(&e)) {
-        Msg::error(QStringLiteral("Ошибка базы данных:\n%1").arg(db->message().trimmed()));
+        if (isConnectionLost(*db))
+            Msg::error(db->message());
+        else if (db->sqlState() == QLatin1String("55P03")) // a lock wait that ran out
+            Msg::error(QStringLiteral("Эти данные сейчас изменяет другая рабочая станция. Ничего не сохранено, "
+                                      "попробуйте ещё раз."));
+        else
+            Msg::error(QStringLiteral("Ошибка базы данных:\n%1").arg(db->message().trimmed()));
         return;
     }
     if (const auto *user = dynamic_cast<const UserError *>(&e)) {
@@ -15,6 +33,11 @@ void show(const std::exception &e)
         return;
     }
     Msg::error(QString::fromLocal8Bit(e.what()));
+}
+
+bool isShowing()
+{
+    return g_showing;
 }
 
 bool guard(const std::function<void()> &action)

@@ -8,8 +8,11 @@
 // shown in a box with its text, and the program goes on.
 namespace ErrorDisplay {
 
-// Shows the exception's text (a DbError with the server's words).
+// Shows the exception's text (a DbError with the server's words; a lost
+// connection with what became of the action). While one such box is open,
+// further errors are not shown on top of it.
 void show(const std::exception &e);
+bool isShowing();
 
 // Runs an action; anything it throws is shown and swallowed. Returns false
 // when the action failed.

@@ -10,6 +10,7 @@ packages=(
     postgresql-15
     fonts-liberation2 fonts-dejavu-core
     poppler-utils unzip
+    qt6-translations-l10n dpkg-dev
 )
 
 missing=()

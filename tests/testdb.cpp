@@ -2,6 +2,7 @@
 #include "connection.h"
 #include "dataset.h"
 
+#include <QHash>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,6 +12,16 @@
 namespace {
 
 const QString kAdmin = QStringLiteral("tabel_test_admin");
+QString g_cluster = QStringLiteral(TABEL_TEST_CLUSTER);
+
+void runClusterScript(const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral("bash"), QStringList{QStringLiteral(TABEL_CLUSTER_SCRIPT)} + arguments);
+    if (!p.waitForFinished(180000) || p.exitCode() != 0)
+        qFatal("cluster.sh %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
+}
 
 QSqlDatabase admin()
 {
@@ -37,17 +48,36 @@ void adminExec(const QString &sql)
 
 QString TestDb::socketDir()
 {
-    static QString dir;
+    static QHash<QString, QString> dirs;
+    QString &dir = dirs[g_cluster];
     if (dir.isEmpty()) {
         QProcess p;
-        p.start(QStringLiteral("bash"), {QStringLiteral(TABEL_CLUSTER_SCRIPT), QStringLiteral("sockdir"),
-                                         QStringLiteral(TABEL_TEST_CLUSTER)});
+        p.start(QStringLiteral("bash"), {QStringLiteral(TABEL_CLUSTER_SCRIPT), QStringLiteral("sockdir"), g_cluster});
         p.waitForFinished();
         dir = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
         if (dir.isEmpty())
             qFatal("no socket directory for the test cluster");
     }
     return dir;
+}
+
+void TestDb::useOwnCluster(const QString &dir)
+{
+    if (QSqlDatabase::contains(kAdmin))
+        QSqlDatabase::removeDatabase(kAdmin);
+    g_cluster = dir;
+    runClusterScript({QStringLiteral("start"), dir});
+    runClusterScript({QStringLiteral("template"), dir});
+}
+
+void TestDb::stopServer()
+{
+    runClusterScript({QStringLiteral("stop"), g_cluster});
+}
+
+void TestDb::startServer()
+{
+    runClusterScript({QStringLiteral("start"), g_cluster});
 }
 
 TestDb::TestDb(const QString &name) : m_name(QStringLiteral("t_") + name.toLower())

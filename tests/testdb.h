@@ -18,6 +18,13 @@ public:
     QString name() const { return m_name; }
     static QString socketDir(); // the private cluster's socket directory
 
+    // For a test that stops and starts its server: a private cluster of its
+    // own in `dir` (started, with the template loaded), used by every TestDb
+    // made afterwards. stopServer() and startServer() act on it.
+    static void useOwnCluster(const QString &dir);
+    static void stopServer();
+    static void startServer();
+
     // Opens another connection to the same database (for concurrency tests).
     QString openExtraConnection(const QString &connectionName) const;
 

@@ -6,6 +6,7 @@
 #include "Unit23.h"
 #include "Unit27.h"
 #include "modal.h"
+#include "program.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    Program::useRussian(); // as the program looks on a workstation
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: screenshots DATABASE SERVER OUT_DIR [LOGIN_WORD]\n");

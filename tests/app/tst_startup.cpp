@@ -2,14 +2,23 @@
 #include "Unit23.h"
 #include "Unit6.h"
 #include "connection.h"
+#include "dberror.h"
 #include "messages.h"
 #include "program.h"
 #include "startup.h"
 #include "testdb.h"
 #include "versioncheck.h"
 
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlDatabase>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <QMutex>
 
 // Connecting from the command line, ending on an unreachable server, and the
 // build stamp the copies of the program leave in the database.
@@ -130,6 +139,107 @@ private Q_SLOTS:
         QVERIFY(Program::endRequested());
         QCOMPARE(DataModule6->DbDelim, QStringLiteral("."));
         Startup::destroyWindows();
+    }
+
+    // The real program, started as a user starts it, on a database where a
+    // newer build has run: it ends by itself within five seconds of showing
+    // its message, which nobody answers. The current build keeps waiting at
+    // its login window.
+    void tooOldProgramEndsByItself()
+    {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        // A build that has run already: the database holds its stamp.
+        program.start(QStringLiteral(TABEL_PROGRAM), {db.name(), TestDb::socketDir()});
+        QVERIFY(program.waitForStarted());
+        QVERIFY2(!program.waitForFinished(3000), "the current build ended by itself");
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.ver")).toInt(), 1);
+        program.kill();
+        program.waitForFinished();
+
+        db.exec(QStringLiteral("update accounts_dep.ver set d = d + 1"));
+        QElapsedTimer clock;
+        clock.start();
+        program.start(QStringLiteral(TABEL_PROGRAM), {db.name(), TestDb::socketDir()});
+        QVERIFY(program.waitForStarted());
+        const bool ended = program.waitForFinished(12000);
+        if (!ended)
+            program.kill();
+        QVERIFY2(ended, "a too old build kept running");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(clock.elapsed() >= 4500, "it ended before its message could be read");
+    }
+
+    // The same in this process: the start-up path with its event loop.
+    void tooOldStartUpLeavesTheEventLoop()
+    {
+        db.exec(QStringLiteral("insert into accounts_dep.ver(d, t, delim) values(99991231, 0, '.')"));
+        Msg::Recorder boxes; // an unanswered box would stop here; the recorder answers
+        QElapsedTimer clock;
+        clock.start();
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { qFatal("the event loop did not end"); });
+        watchdog.start(15000);
+        const int result = Startup::run({db.name(), TestDb::socketDir()});
+        watchdog.stop();
+        QCOMPARE(result, 0);
+        QVERIFY(Program::endRequested());
+        QCOMPARE(boxes.texts(), QStringList{"Версия программы не соответсвует БД! Запустите программу через 5 мин."});
+        QVERIFY(Form23 == nullptr);
+    }
+
+    // Copies starting together on an empty table make one row.
+    void firstVersionRowOnce()
+    {
+        constexpr int copies = 4;
+        for (int round = 0; round < 10; ++round) {
+            db.exec(QStringLiteral("delete from accounts_dep.ver"));
+            std::atomic<int> ready{0};
+            QList<QThread *> threads;
+            QStringList failures;
+            QMutex failuresLock;
+            for (int i = 0; i < copies; ++i) {
+                threads << QThread::create([&, i] {
+                    const QString name = QStringLiteral("copy%1").arg(i);
+                    {
+                        if (!Connection::open(name, Connection::connectionString(db.name(), TestDb::socketDir())))
+                            return;
+                        ++ready;
+                        while (ready < copies) {}
+                        try {
+                            checkVersion({20240402, 76444 + i}, name);
+                        } catch (const DbError &e) {
+                            QMutexLocker lock(&failuresLock);
+                            failures << e.message();
+                        }
+                        QSqlDatabase::database(name, false).close();
+                    }
+                    QSqlDatabase::removeDatabase(name);
+                });
+                threads.last()->start();
+            }
+            for (QThread *t : threads) {
+                t->wait();
+                delete t;
+            }
+            QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+            QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.ver")).toInt(), 1);
+        }
+    }
+
+    // Qt's own texts and formats are Russian whatever the machine's locale.
+    void russianEverywhere()
+    {
+        QVERIFY2(Program::useRussian(), "Qt's Russian translations (qt6-translations-l10n) are not installed");
+        QCOMPARE(QLocale().language(), QLocale::Russian);
+        QCOMPARE(QLocale().firstDayOfWeek(), Qt::Monday);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+        QCOMPARE(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview"), QStringLiteral("Просмотр печати"));
+        QDateEdit picker;
+        picker.setCalendarPopup(true);
+        QCOMPARE(picker.calendarWidget()->firstDayOfWeek(), Qt::Monday);
+        QCOMPARE(picker.calendarWidget()->locale().monthName(12, QLocale::LongFormat), QStringLiteral("декабря"));
     }
 
     void loginCaptionShowsTheBuild()

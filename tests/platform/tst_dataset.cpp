@@ -1,4 +1,6 @@
 #include "dataset.h"
+#include "errordisplay.h"
+#include "messages.h"
 #include "dberror.h"
 #include "sqltext.h"
 #include "testdb.h"
@@ -130,11 +132,63 @@ private Q_SLOTS:
         QCOMPARE(ds.recordCount(), 5);
     }
 
+    void quotedLiteralsKeepTheirMeaning_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        const QString nasty = QStringLiteral("x'); drop table names; --\\");
+        QTest::newRow("quote, statement, comment, backslash") << nasty << nasty;
+        // The statement text goes to the server as a C string: a NUL left in
+        // it would cut the statement short inside the literal.
+        QTest::newRow("embedded NUL") << QStringLiteral("Иванов") + QChar(0) + QStringLiteral("'); drop table names; --")
+                                      << QStringLiteral("Иванов'); drop table names; --");
+        QTest::newRow("only NUL") << QString(QChar(0)) << QString();
+    }
     void quotedLiteralsKeepTheirMeaning()
     {
-        const QString nasty = QStringLiteral("x'); drop table names; --\\");
-        QCOMPARE(db.value(QStringLiteral("select ") + SqlText::quoted(nasty)).toString(), nasty);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        // Through the data layer, as the program sends it.
+        QCOMPARE(selectValue(QStringLiteral("select ") + SqlText::quoted(typed) + QStringLiteral("::text")).toString(), stored);
         QCOMPARE(db.value(QStringLiteral("select count(*) from names")).toInt(), 5);
+    }
+
+    // Locate moves among the rows the filter lets through, and a record
+    // number counts those rows only.
+    void locateWithFilterOn()
+    {
+        Dataset ds(QStringLiteral("select id, fio, naimen from names order by id"));
+        ds.open();
+        ds.setFilter(QStringLiteral("naimen=1"));
+        ds.setFiltered(true);
+        QCOMPARE(ds.recordCount(), 2); // ids 2 and 4
+        QVERIFY(ds.locate(QStringLiteral("id"), 4));
+        QCOMPARE(ds.recNo(), 2);
+        QCOMPARE(ds.text(QStringLiteral("fio")), QStringLiteral("О'Нил Д."));
+        QVERIFY(!ds.locate(QStringLiteral("id"), 3)); // filtered out: no move
+        QCOMPARE(ds.recNo(), 2);
+        QCOMPARE(ds.intValue(QStringLiteral("id")), 4);
+        QVERIFY(ds.locate(QStringLiteral("fio"), QStringLiteral("Иваненко П.П.")));
+        QCOMPARE(ds.recNo(), 1);
+        ds.setFiltered(false);
+        QVERIFY(ds.locate(QStringLiteral("id"), 3));
+        QCOMPARE(ds.recNo(), 3);
+    }
+
+    // What the user reads of errors: a lock wait that ran out and a lost
+    // connection in Russian, one box at a time.
+    void errorsAsTheUserReadsThem()
+    {
+        Msg::Recorder boxes;
+        ErrorDisplay::show(DbError(QStringLiteral("canceling statement due to lock timeout"), {}, QStringLiteral("55P03")));
+        QCOMPARE(boxes.texts(), QStringList{"Эти данные сейчас изменяет другая рабочая станция. Ничего не сохранено, "
+                                            "попробуйте ещё раз."});
+        boxes.clear();
+        boxes.onShow = [](const Msg::Recorder::Box &) {
+            ErrorDisplay::show(DbError(QStringLiteral("another"), {}, QString::fromLatin1(kConnectionLostState)));
+        };
+        ErrorDisplay::show(DbError(QStringLiteral("Нет связи"), {}, QString::fromLatin1(kConnectionLostState)));
+        QCOMPARE(boxes.texts(), QStringList{"Нет связи"});
     }
 
     void transactionRollsBackOnError()
