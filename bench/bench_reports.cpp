@@ -62,10 +62,20 @@ int main(int argc, char **argv)
     const double peakAfterReport = Bench::peakMemoryMiB();
     const double libpqMs = Bench::medianMs(runs, [&] { Bench::rawQuery(raw, sql, values); });
 
+    // The statement with eight sub-selects per result row, which the
+    // report ran before its worker sums were computed once per worker.
+    QStringList perRowNames;
+    const QString perRowSql = Bench::positional(TForm20::perRowSql(), &perRowNames);
+    QStringList perRowValues;
+    for (const QString &n : perRowNames)
+        perRowValues << (n.mid(4).toInt() % 2 ? from : to).toString(Qt::ISODate);
+    const double perRowMs = Bench::medianMs(1, [&] { Bench::rawQuery(raw, perRowSql, perRowValues); });
+
     std::printf("\ndetailed report by workers, one year\n");
     std::printf("  rows of the query            %10d\n", rows);
     std::printf("  pages                        %10d\n", pages);
     std::printf("  query, libpq (ms)            %10.0f\n", libpqMs);
+    std::printf("  per-row sub-selects, libpq   %10.0f   (one run)\n", perRowMs);
     std::printf("  query, program (ms)          %10.0f\n", queryMs);
     std::printf("  laying out the pages (ms)    %10.0f\n", prepareOnlyMs);
     std::printf("  query and pages (ms)         %10.0f   %.2f x the query\n", reportMs, reportMs / queryMs);
