@@ -82,6 +82,22 @@ int main(int argc, char **argv)
     std::printf("  peak memory, query (MiB)     %10.0f\n", peakAfterQuery);
     std::printf("  peak memory, report (MiB)    %10.0f\n", peakAfterReport);
 
+    // The statement's plan on this database.
+    {
+        std::vector<QByteArray> texts;
+        std::vector<const char *> pointers;
+        for (const QString &v : values)
+            texts.push_back(v.toUtf8());
+        for (const QByteArray &t : texts)
+            pointers.push_back(t.constData());
+        PGresult *res = PQexecParams(raw, (QStringLiteral("explain (analyze, timing off) ") + sql).toUtf8().constData(),
+                                     int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
+        std::printf("\nplan of w_Report:\n");
+        for (int i = 0; i < PQntuples(res); ++i)
+            std::printf("  %s\n", PQgetvalue(res, i, 0));
+        PQclear(res);
+    }
+
     // The product export over 10,000 rows shaped like its query's.
     QTemporaryDir dir;
     Spreadsheet::XlsxApplication xlsx;
