@@ -184,32 +184,37 @@ QString TForm20::perWorkerSql()
     QStringList sumColumns, outColumns, starts, ends;
     for (const Sum &sum : sums) {
         sumColumns << workerSum(sum.name, sum.what, sum.kind, sum.night, sum.fromParam);
-        // Cast as each sub-select casts its own sum, so the texts agree.
-        outColumns << QStringLiteral("coalesce(f.%1,0)::numeric(10,2) as %1").arg(QLatin1String(sum.name));
+        // One worker per result row, so max() is the worker's sum; cast as
+        // each sub-select casts its own, so the texts agree.
+        outColumns << QStringLiteral("coalesce(max(f.%1),0)::numeric(10,2) as %1").arg(QLatin1String(sum.name));
         starts << QStringLiteral(":data%1::date").arg(sum.fromParam);
         ends << QStringLiteral(":data%1::date").arg(sum.fromParam + 1);
     }
+    // The positions are first summed per worker, product, operation and
+    // colour over integer keys; the worker's maintenance sums, one pass over
+    // the period's records grouped by worker, are joined to those; then the
+    // rows are grouped as the report groups them, in the order it prints
+    // them, so one sort of the texts serves both.
     return QStringLiteral(
-               "with pos as (select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time, "
-               "sum(smena.kol_vo)::numeric(10,2) as kolvo, sum(smena.brak) as brk, "
-               "sum((kol_vo-brak)* smena.cena)::numeric(10,2) as summa, color, "
-               "sum(prize*(kol_vo-brak)*cena/100)::numeric(10,2) as s_prize, w_id "
-               "from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,"
-               "accounts_dep.vid_oper where smena.o_id=oper.id and smena.w_id=s_code::integer and smena.i_id=izdel.id "
-               "and oper.vid=vid_oper.id and smena.data<:data10 and smena.data>=:data9 "
-               "group by fio, marka, vid_oper.vid, oper.naimen, color, w_id), "
-               "f as (select f.id_p, ")
-        + sumColumns.join(QStringLiteral(", "))
-        + QStringLiteral(" from accounts_dep.fatigue f where f.id_o in (7777, 7778) and f.d_date>=least(")
-        + starts.join(QStringLiteral(", ")) + QStringLiteral(") and f.d_date<greatest(") + ends.join(QStringLiteral(", "))
-        + QStringLiteral(") group by f.id_p) "
-                         "select pos.fio, pos.marka, pos.vid, pos.naimen, pos.sum_time, pos.kolvo, pos.brk, pos.summa, "
-                         "pos.color, pos.s_prize, ")
+               "select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, "
+               "sum(s.t)::bigint as sum_time, sum(s.k)::numeric(10,2) as kolvo, sum(s.b)::bigint as brk, "
+               "sum(s.m)::numeric(10,2) as summa, s.color, sum(s.p)::numeric(10,2) as s_prize, ")
         + outColumns.join(QStringLiteral(", "))
         + QStringLiteral(
               ", (select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_all from accounts_dep.fatigue f where "
               "f.d_date<:data20 and f.d_date>=:data19 and f.id_o=7777), "
               "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_all from accounts_dep.fatigue f where "
               "f.d_date<:data22 and f.d_date>=:data21 and f.id_o=7778) "
-              "from pos left join f on f.id_p=pos.w_id order by pos.fio, pos.marka, pos.vid, pos.naimen");
+              "from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,"
+              "(select w_id, i_id, o_id, color, sum(time) as t, sum(kol_vo) as k, sum(brak) as b, "
+              "sum((kol_vo-brak)*cena) as m, sum(prize*(kol_vo-brak)*cena/100) as p from accounts_dep.smena "
+              "where data<:data10 and data>=:data9 group by w_id, i_id, o_id, color) s "
+              "left join (select f.id_p, ")
+        + sumColumns.join(QStringLiteral(", "))
+        + QStringLiteral(" from accounts_dep.fatigue f where f.id_o in (7777, 7778) and f.d_date>=least(")
+        + starts.join(QStringLiteral(", ")) + QStringLiteral(") and f.d_date<greatest(") + ends.join(QStringLiteral(", "))
+        + QStringLiteral(") group by f.id_p) f on f.id_p=s.w_id, accounts_dep.vid_oper "
+                         "where s.o_id=oper.id and s.w_id=s_code::integer and s.i_id=izdel.id and oper.vid=vid_oper.id "
+                         "group by fio, marka, vid_oper.vid, oper.naimen, s.color, s.w_id "
+                         "order by fio, marka, vid_oper.vid, oper.naimen");
 }

@@ -21,7 +21,8 @@ public:
     // of its worker.
     static QString perRowSql();
     // The same rows, the same columns and order (what w_Report runs): the
-    // worker's eight sums are computed once per worker and joined.
+    // worker's eight sums are computed once per worker and joined, the
+    // positions summed over integer keys before they are grouped by name.
     static QString perWorkerSql();
     Report::Element *QRLabel1; // the title
 };

@@ -434,6 +434,14 @@ void TestReportLayouts::perWorkerStatement()
     m_db->exec(QStringLiteral("begin; insert into accounts_dep.fatigue(id_p, id_o, id_nom, d_date, i_mnth, i_year, "
                               "i_smena, cnt, price, i_holiday, i_night) "
                               "select max(id) + 1, 7777, 1, '2026-11-10', 11, 2026, 1, 8, 99.5, 0, 0 from accounts_dep.person"));
+    // Another product of the same mark and another kind of the same name:
+    // their positions fall into Ivanov's rows of "КР-100" and "Сварка".
+    Factory f(*m_db);
+    const int ivanov = m_db->value(QStringLiteral("select id from accounts_dep.person where fio like 'Иванов%'")).toInt();
+    const int twin = f.product(QStringLiteral("КР-100"), f.group(QStringLiteral("Каркасы особые")), 0.75);
+    const int welding = f.operation(twin, f.kind(QStringLiteral("Сварка")), 0, {3.3});
+    f.position(Factory::Position{ivanov, twin, welding, QDate(2026, 11, 16), 1, 3.3, 7, 1, 3});
+    f.position(Factory::Position{ivanov, twin, welding, QDate(2026, 11, 17), 2, 3.3, 5, 0, 2});
     const auto rows = [&](const QString &sql) {
         Dataset q(sql);
         for (int i = 0; i < 22; ++i)
@@ -461,7 +469,7 @@ void TestReportLayouts::perWorkerStatement()
     for (int i = 0; i < given.size(); ++i)
         QCOMPARE(key(joined[i]), key(given[i]));
     if (QTest::currentDataTag() == QLatin1String("the month"))
-        QCOMPARE(given.size(), 7);
+        QCOMPARE(given.size(), 7); // the twin's positions joined Ivanov's "КР-100 | Сварка" row
 }
 
 void TestReportLayouts::batch_data()
