@@ -62,15 +62,41 @@ int main(int argc, char **argv)
     const double peakAfterReport = Bench::peakMemoryMiB();
     const double libpqMs = Bench::medianMs(runs, [&] { Bench::rawQuery(raw, sql, values); });
 
+    // The statement with eight sub-selects per result row, which the
+    // report ran before its worker sums were computed once per worker.
+    QStringList perRowNames;
+    const QString perRowSql = Bench::positional(TForm20::perRowSql(), &perRowNames);
+    QStringList perRowValues;
+    for (const QString &n : perRowNames)
+        perRowValues << (n.mid(4).toInt() % 2 ? from : to).toString(Qt::ISODate);
+    const double perRowMs = Bench::medianMs(1, [&] { Bench::rawQuery(raw, perRowSql, perRowValues); });
+
     std::printf("\ndetailed report by workers, one year\n");
     std::printf("  rows of the query            %10d\n", rows);
     std::printf("  pages                        %10d\n", pages);
     std::printf("  query, libpq (ms)            %10.0f\n", libpqMs);
+    std::printf("  per-row sub-selects, libpq   %10.0f   (one run)\n", perRowMs);
     std::printf("  query, program (ms)          %10.0f\n", queryMs);
     std::printf("  laying out the pages (ms)    %10.0f\n", prepareOnlyMs);
     std::printf("  query and pages (ms)         %10.0f   %.2f x the query\n", reportMs, reportMs / queryMs);
     std::printf("  peak memory, query (MiB)     %10.0f\n", peakAfterQuery);
     std::printf("  peak memory, report (MiB)    %10.0f\n", peakAfterReport);
+
+    // The statement's plan on this database.
+    {
+        std::vector<QByteArray> texts;
+        std::vector<const char *> pointers;
+        for (const QString &v : values)
+            texts.push_back(v.toUtf8());
+        for (const QByteArray &t : texts)
+            pointers.push_back(t.constData());
+        PGresult *res = PQexecParams(raw, (QStringLiteral("explain (analyze, timing off) ") + sql).toUtf8().constData(),
+                                     int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
+        std::printf("\nplan of w_Report:\n");
+        for (int i = 0; i < PQntuples(res); ++i)
+            std::printf("  %s\n", PQgetvalue(res, i, 0));
+        PQclear(res);
+    }
 
     // The product export over 10,000 rows shaped like its query's.
     QTemporaryDir dir;

@@ -151,7 +151,7 @@ int main(int argc, char **argv)
         g_roundTrips = 0;
         g_counting = true;
         DataModule6->CheckDuplicate(ShiftEntry::duplicateSql(q), ShiftEntry::kDuplicateMessage);
-        ShiftEntry::save(q, std::nullopt, std::nullopt, QDate::currentDate());
+        ShiftEntry::save(q, std::nullopt, QDate::currentDate());
         g_counting = false;
         trips = g_roundTrips;
     });

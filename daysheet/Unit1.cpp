@@ -9,7 +9,7 @@
 #include "dataset.h"
 #include "dberror.h"
 #include "dbgrid.h"
-#include "hourssheet.h"
+#include "shiftentry.h"
 #include "messages.h"
 #include "modal.h"
 #include "program.h"
@@ -132,7 +132,8 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
         {QStringLiteral("time"), QStringLiteral("Часы"), 64, Qt::AlignRight | Qt::AlignVCenter},
         {QStringLiteral("kol_vo"), QStringLiteral("Кол-во"), 57, Qt::AlignRight | Qt::AlignVCenter},
         {QStringLiteral("brak"), QStringLiteral("Брак"), 49, Qt::AlignRight | Qt::AlignVCenter},
-        {QStringLiteral("summa"), QStringLiteral("Итого (р.)"), 78, Qt::AlignRight | Qt::AlignVCenter},
+        {QStringLiteral("summa"), QStringLiteral("Итого (р.)"), 78, Qt::AlignRight | Qt::AlignVCenter, true,
+         QStringLiteral("#0.00")},
         {QStringLiteral("prize"), QStringLiteral("Премия (%)"), 64, Qt::AlignLeft | Qt::AlignVCenter, false},
         {QStringLiteral("ok"), QStringLiteral("OK"), 37, Qt::AlignCenter},
         {QStringLiteral("vvod"), QStringLiteral("Заведен"), 84, Qt::AlignCenter}, // a whole date
@@ -449,25 +450,16 @@ void TForm1::Button3Click()
     if (list.isEmpty())
         return;
     const int id = list.intValue(QStringLiteral("id"));
-    // The upkeep follows the deleted position itself, whatever the date
-    // picker shows now.
-    const int workerId = list.intValue(QStringLiteral("w_id"));
-    const int shift = list.intValue(QStringLiteral("smena"));
-    const QDate day = list.value(QStringLiteral("data")).toDate();
-
     if (!Msg::ask(QStringLiteral("Удалить позицию из списка?"), QStringLiteral("Удаление"))) {
         list.reopen();
         return;
     }
-    {
-        Transaction tx;
-        HoursSheet::lockWorkerMonths({{workerId, day}});
-        DataModule6->DelSmena.setSql(QStringLiteral("delete from accounts_dep.smena where id=") + QString::number(id));
-        DataModule6->DelSmena.execute();
-        HoursSheet::updateDayCell(workerId, shift, day);
-        tx.commit();
-    }
+    // The upkeep follows the row where it stands now, whatever this list or
+    // the date picker shows.
+    const bool deleted = ShiftEntry::remove(id).has_value();
     list.reopen();
+    if (!deleted)
+        Msg::error(ShiftEntry::kVanishedMessage);
 }
 
 void TForm1::Button4Click()

@@ -26,15 +26,10 @@ TForm11 *Form11 = nullptr;
 
 namespace {
 
-QChar userDecimalPoint()
-{
-    const QString point = QLocale().decimalPoint();
-    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
-}
-
 QString shown(double value)
 {
-    return UnitPrice::roundedText(value, 4, userDecimalPoint());
+    // The Russian decimal comma, whatever the machine's locale.
+    return UnitPrice::roundedText(value, 4, QLatin1Char(','));
 }
 
 // A whole number read from the database as text ("12", "12.000000") as the
@@ -258,7 +253,6 @@ void TForm11::OpenNew(const QDate &date)
     BasePrice.reset();
     m_rowId = 0;
     m_rowOperationId = 0;
-    m_rowPlace.reset();
     setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
     DialogMode = 1;
 }
@@ -304,7 +298,6 @@ void TForm11::fillFromRow(const Dataset &row)
 
     m_rowId = row.intValue(QStringLiteral("id"));
     m_rowOperationId = OperationId;
-    m_rowPlace = ShiftEntry::Place{WorkerId, row.intValue(QStringLiteral("smena")), date};
 }
 
 void TForm11::Button3Click()
@@ -374,8 +367,8 @@ void TForm11::save()
     const int exceptId = change ? m_rowId : 0;
     if (DataModule6->CheckDuplicate(ShiftEntry::duplicateSql(p, exceptId), ShiftEntry::kDuplicateMessage))
         return;
-    const ShiftEntry::Outcome outcome = change ? ShiftEntry::save(p, m_rowId, m_rowPlace, today)
-                                               : ShiftEntry::save(p, std::nullopt, std::nullopt, today);
+    const ShiftEntry::Outcome outcome = change ? ShiftEntry::save(p, m_rowId, today)
+                                               : ShiftEntry::save(p, std::nullopt, today);
     if (outcome == ShiftEntry::Outcome::Duplicate) {
         Msg::error(ShiftEntry::kDuplicateMessage);
         return;

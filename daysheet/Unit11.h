@@ -70,10 +70,10 @@ private:
     void setColourEnabled(bool on);
     void save();
 
-    // The changed or copied row: its id, its operation and where it stood.
+    // The changed or copied row: its id and its operation. Where it stands
+    // is read again when the change is saved.
     int m_rowId = 0;
     int m_rowOperationId = 0;
-    std::optional<ShiftEntry::Place> m_rowPlace;
 };
 
 extern TForm11 *Form11;

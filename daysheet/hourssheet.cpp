@@ -8,7 +8,7 @@
 namespace HoursSheet {
 namespace {
 
-QString n(int v)
+QString n(qint64 v)
 {
     return QString::number(v);
 }
@@ -21,7 +21,7 @@ QString rowCondition(int workerId, int shift, const QDate &day)
 
 } // namespace
 
-std::optional<int> positionHours(int workerId, int shift, const QDate &day, const QString &connection)
+std::optional<qint64> positionHours(int workerId, int shift, const QDate &day, const QString &connection)
 {
     Dataset control;
     control.setConnectionName(connection);
@@ -31,7 +31,7 @@ std::optional<int> positionHours(int workerId, int shift, const QDate &day, cons
     control.open();
     if (control.isEmpty())
         return std::nullopt;
-    return control.intValue(QStringLiteral("tim"));
+    return control.value(QStringLiteral("tim")).toLongLong();
 }
 
 namespace {
@@ -97,7 +97,7 @@ void updateDayCell(int workerId, int shift, const QDate &day, const QString &con
     const int rows = control.intValue(QStringLiteral("cnt"));
     control.close();
 
-    const std::optional<int> hours = positionHours(workerId, shift, day, connection);
+    const std::optional<qint64> hours = positionHours(workerId, shift, day, connection);
     const QString cell = QStringLiteral("d") + n(day.day());
 
     Command write;

@@ -12,8 +12,8 @@
 namespace HoursSheet {
 
 // Hours of the worker's positions of a shift and day; nothing when there is
-// no position.
-std::optional<int> positionHours(int workerId, int shift, const QDate &day,
+// no position. Read as the server's 64-bit sum.
+std::optional<qint64> positionHours(int workerId, int shift, const QDate &day,
                                  const QString &connection = QString::fromLatin1(kMainConnection));
 
 // ---------------------------------------------------------------------------
@@ -22,7 +22,13 @@ std::optional<int> positionHours(int workerId, int shift, const QDate &day,
 // save or delete, a recalculation, a month's rebuild.
 //
 //  1. The whole change, the records the cells are summed from and the cells
-//     themselves, is one transaction.
+//     themselves, is one transaction. A writer that changes or deletes an
+//     existing record first locks that row (select ... for update, delete
+//     ... returning): that is how it learns where the record really stands,
+//     whatever its window showed, and the cells of that place are
+//     the ones it recomputes.
+//     No holder of the locks below ever waits for such a row lock, so this
+//     comes first without making a circle.
 //  2. Before it reads or writes anything of the change, the writer takes the
 //     month lock of every month it writes, in ascending order of month:
 //     shared by writers of single day cells (many may hold it together),

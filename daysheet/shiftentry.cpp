@@ -63,11 +63,13 @@ bool needsColour(const QString &operationText)
 
 int checkNumbers(const QString &quantity, const QString &defects, const QString &hours, const QString &colour)
 {
-    // kol_vo is numeric: any whole number fits, but a quantity beyond what a
-    // factory can count is a typing slip.
-    checkField(typed(quantity), QStringLiteral("Кол-во"), 999999999999999LL, false);
-    checkField(typed(defects), QStringLiteral("Брак"), 32767, false);    // smallint
-    checkField(typed(hours), QStringLiteral("Время"), 2147483647, false); // integer
+    // kol_vo is numeric and holds any whole number, but the period reports
+    // sum a worker's quantities into numeric(10,2): a million pieces in one
+    // position is far beyond a shift's output and keeps every sum in range.
+    checkField(typed(quantity), QStringLiteral("Кол-во"), kMaxQuantity, false);
+    checkField(typed(defects), QStringLiteral("Брак"), 32767, false); // smallint
+    // A position's hours are part of one day.
+    checkField(typed(hours), QStringLiteral("Время"), kMaxHours, false);
     const QString c = typed(colour);
     checkField(c, QStringLiteral("Цвет"), 2147483647, true); // integer
     return c.isEmpty() ? 0 : c.toInt();
@@ -105,19 +107,48 @@ QString updateSql(const Position &p, int id, const QDate &today)
         + n(id);
 }
 
-Outcome save(const Position &p, std::optional<int> changeId, const std::optional<Place> &previous, const QDate &today,
-             const QString &connection)
+namespace {
+
+// The row's place as a statement returned it (select ... for update, delete
+// ... returning): worker, shift, day.
+std::optional<Place> placeOf(const QString &sql, const QString &connection)
+{
+    Dataset row;
+    row.setConnectionName(connection);
+    row.setSql(sql);
+    row.open();
+    if (row.isEmpty())
+        return std::nullopt;
+    return Place{row.intValue(QStringLiteral("w_id")), row.intValue(QStringLiteral("smena")),
+                 row.value(QStringLiteral("data")).toDate()};
+}
+
+} // namespace
+
+Outcome save(const Position &p, std::optional<int> changeId, const QDate &today, const QString &connection)
 {
     // Nothing typed reaches the statement unchecked.
     checkNumbers(p.quantity, p.defects, p.hours, QString::number(p.colour));
 
     const Place here{p.workerId, p.shift, p.date};
-    const bool moves = previous && previous->workerId > 0 && previous->date.isValid() && !(*previous == here);
-
     Transaction tx(connection);
+
+    // Where the changed row stands now: another workstation may have moved
+    // it since this dialog read it. The row lock keeps it there until the
+    // commit; the worker-month locks come after it, in their own order.
+    std::optional<Place> old;
+    if (changeId) {
+        old = placeOf(QStringLiteral("select w_id, smena, data from accounts_dep.smena where id=") + n(*changeId)
+                          + QStringLiteral(" for update"),
+                      connection);
+        if (!old)
+            throw UserError(kVanishedMessage);
+    }
+    const bool moves = old && !(*old == here);
+
     QVector<HoursSheet::WorkerMonth> months{{p.workerId, p.date}};
     if (moves)
-        months.append({previous->workerId, previous->date});
+        months.append({old->workerId, old->date});
     HoursSheet::lockWorkerMonths(months, connection);
 
     // Another copy may have saved the same position since the user's check.
@@ -127,13 +158,30 @@ Outcome save(const Position &p, std::optional<int> changeId, const std::optional
     Command write(changeId ? updateSql(p, *changeId, today) : insertSql(p, today));
     write.setConnectionName(connection);
     if (write.execute() == 0 && changeId)
-        throw UserError(QStringLiteral("Позиция не найдена: её удалили в другой копии программы. Список будет перечитан."));
+        throw UserError(kVanishedMessage);
 
     HoursSheet::updateDayCell(p.workerId, p.shift, p.date, connection);
     if (moves)
-        HoursSheet::updateDayCell(previous->workerId, previous->shift, previous->date, connection);
+        HoursSheet::updateDayCell(old->workerId, old->shift, old->date, connection);
     tx.commit();
     return Outcome::Saved;
+}
+
+std::optional<Place> remove(int id, const QString &connection)
+{
+    Transaction tx(connection);
+    // The delete itself says where the row stood; a change of it on another
+    // workstation either committed before (then this is its new place) or
+    // waits for this transaction.
+    const std::optional<Place> place = placeOf(
+        QStringLiteral("delete from accounts_dep.smena where id=") + n(id) + QStringLiteral(" returning w_id, smena, data"),
+        connection);
+    if (!place)
+        return std::nullopt; // rolled back: nothing to do
+    HoursSheet::lockWorkerMonths({{place->workerId, place->date}}, connection);
+    HoursSheet::updateDayCell(place->workerId, place->shift, place->date, connection);
+    tx.commit();
+    return place;
 }
 
 } // namespace ShiftEntry

@@ -32,13 +32,18 @@ struct Position {
     int shift = 1;        // 1, 2, 3, or 4 for overtime
 };
 
-// Where a position stood: its worker, shift and day.
+// Where a position stands: its worker, shift and day.
 struct Place {
     int workerId = 0;
     int shift = 0;
     QDate date;
     bool operator==(const Place &) const = default;
 };
+
+// The most a position may hold: pieces (the period reports sum them into
+// numeric(10,2)) and hours (one day).
+inline constexpr qint64 kMaxQuantity = 1000000;
+inline constexpr qint64 kMaxHours = 24;
 
 // Checks the typed numbers before anything is written: digits only, and no
 // more than their columns hold. Throws UserError with a Russian sentence.
@@ -53,15 +58,28 @@ QString updateSql(const Position &p, int id, const QDate &today);
 
 enum class Outcome { Saved, Duplicate };
 
+// The message when the position to change or delete is no longer there.
+inline const QString kVanishedMessage =
+    QStringLiteral("Позиция не найдена: её удалили в другой копии программы. Список будет перечитан.");
+
 // Writes the position, a new one (changeId empty) or a change of row
-// changeId, and recomputes the hours-sheet cell of its worker, shift and day,
-// and, for a change that moves the position, the cell it leaves. All of it is
-// one transaction: an error leaves nothing behind. The hours-sheet rows of the
+// changeId, and recomputes the hours-sheet cell of its worker, shift and
+// day. A change first reads and locks the row as it stands now (select ...
+// for update), whatever another workstation did to it since the dialog
+// opened, and recomputes the cell it really leaves too. All of it is one
+// transaction: an error leaves nothing behind. The hours-sheet rows of the
 // workers and months concerned are locked for the whole transaction, and the
 // duplicate rule is checked again under that lock, so two copies of the
 // program saving the same position at once make one row.
-// Throws UserError (a changed row that no longer exists) or DbError.
-Outcome save(const Position &p, std::optional<int> changeId, const std::optional<Place> &previous,
-             const QDate &today, const QString &connection = QString::fromLatin1(kMainConnection));
+// Throws UserError (a changed row that no longer exists: nothing written) or
+// DbError.
+Outcome save(const Position &p, std::optional<int> changeId, const QDate &today,
+             const QString &connection = QString::fromLatin1(kMainConnection));
+
+// Deletes position id and recomputes the hours-sheet cell of the place it
+// really stood in (read by the delete itself, not taken from a list that may
+// be stale). One transaction. Returns the place, or nothing when the row was
+// already gone (nothing written).
+std::optional<Place> remove(int id, const QString &connection = QString::fromLatin1(kMainConnection));
 
 } // namespace ShiftEntry

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <algorithm>
 
 DatasetModel::DatasetModel(Dataset *dataset, QVector<GridColumn> columns, QObject *parent)
@@ -72,6 +73,14 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         if (!col.mask.isEmpty() && !value.isNull()) {
             if (const auto number = Report::Number::parse(value.toString()))
                 return Report::formatNumber(*number, col.mask, QLatin1Char(','));
+        }
+        // Numbers (right-aligned columns) read the Russian way: the server's
+        // decimal point becomes a comma.
+        if ((col.alignment & Qt::AlignRight) && value.metaType().id() == QMetaType::QString) {
+            static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
+            QString text = value.toString();
+            if (decimal.match(text).hasMatch())
+                return text.replace(QLatin1Char('.'), QLatin1Char(','));
         }
         return displayText(value);
     }

@@ -22,7 +22,9 @@ struct GridColumn {
 };
 
 // The rows of a dataset as a table model, in the order the dataset serves
-// them. Dates are shown as DD.MM.YYYY, everything else as the server sent it.
+// them. Dates are shown as DD.MM.YYYY; decimal numbers of right-aligned
+// (number) columns with the Russian decimal comma, as sent or by the
+// column's mask; everything else as the server sent it.
 class DatasetModel : public QAbstractTableModel
 {
     Q_OBJECT

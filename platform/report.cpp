@@ -180,8 +180,8 @@ public:
 
     Value field(int index) const override
     {
-        if (m_row < 0)
-            return Value();
+        if (m_row < 0) // no rows: a numeric field's total over nothing
+            return m_numeric[index] ? Value::number(Number(0)) : Value();
         if (m_cachedFor[index] != m_row) {
             m_cache[index] = convert(m_source.value(m_row, index), m_numeric[index]);
             m_cachedFor[index] = m_row;
@@ -258,7 +258,7 @@ public:
     {
         m_doc.pageLayout = layout.pageLayout();
         m_doc.fontFamily = reportFontFamily();
-        m_point = QLocale().decimalPoint().at(0);
+        m_point = QChar(kDecimalComma);
         const QRectF paper = layout.pageLayout().fullRect(QPageLayout::Millimeter);
         const QMarginsF margins = layout.pageLayout().margins(QPageLayout::Millimeter);
         m_left = margins.left();
@@ -325,16 +325,23 @@ public:
                     m_reader.setRow(row);
                 }
             }
-            for (int g = changed; g < groups; ++g) {
-                if (g == groups - 1 && !m_groupHeaders[g].isEmpty()) {
-                    // The innermost group's header goes to the next page
-                    // unless it fits here together with its footer.
-                    const double need = heightOf(m_groupHeaders[g]) + heightOf(m_groupFooters[g]);
-                    if (!fits(need) && m_pageHasBody)
+            if (changed < groups || row == 0) {
+                // The headers that start here stay with the first detail
+                // line; the innermost group's header goes to the next page
+                // also unless it fits here together with its footer.
+                double need = 0;
+                for (int g = changed; g < groups; ++g)
+                    need += heightOf(m_groupHeaders[g]);
+                if (need > 0) {
+                    double after = heightOf(m_detail);
+                    if (groups > 0 && !m_groupHeaders[groups - 1].isEmpty())
+                        after = std::max(after, heightOf(m_groupFooters[groups - 1]));
+                    if (!fits(need + after) && m_pageHasBody)
                         newPage();
                 }
-                place(m_groupHeaders[g]);
             }
+            for (int g = changed; g < groups; ++g)
+                place(m_groupHeaders[g]);
             for (QVector<CompiledBand> &footers : m_groupFooters)
                 accumulate(footers);
             accumulate(m_reportFooter);
@@ -425,8 +432,12 @@ private:
 
     void place(QVector<CompiledBand> &bands)
     {
-        for (CompiledBand &b : bands) {
-            if (!fits(b.band->height()) && m_pageHasBody)
+        for (qsizetype i = 0; i < bands.size(); ++i) {
+            CompiledBand &b = bands[i];
+            double need = b.band->height();
+            for (qsizetype j = i; j + 1 < bands.size() && bands[j].band->keepWithNext; ++j)
+                need += bands[j + 1].band->height();
+            if (!fits(need) && m_pageHasBody)
                 newPage();
             placeAt(b, m_y);
             m_pageHasBody = true;

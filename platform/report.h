@@ -97,6 +97,9 @@ public:
     QColor background;       // band background; invalid = white
     bool lineAbove = false;  // a line along the top edge
     bool lineBelow = false;  // a line along the bottom edge
+    // The next band of the same kind and group goes on the same page as this
+    // one (a footer's first line and the table under it).
+    bool keepWithNext = false;
     QString name;            // for the text dump of prepared pages
 
     Element *addLabel(const QRectF &rect, const QString &text, const TextStyle &style = {});
@@ -261,8 +264,14 @@ public:
 // installed, otherwise DejaVu Sans.
 QString reportFontFamily();
 
-// Lays out every page. The decimal separator of printed numbers comes from
-// the user's locale. Throws UserError for a layout whose expression is
+// The decimal separator of printed numbers: the reports are Russian
+// documents, whatever the machine's locale.
+inline constexpr char16_t kDecimalComma = u',';
+
+// Lays out every page. A group header never stands alone at the foot of a
+// page: it goes on the page of its first detail line, with the headers of
+// the inner groups that start with it. Numeric fields of a report without
+// rows read as 0 (the totals of nothing). Throws UserError for a layout whose expression is
 // wrong or names a field the rows do not have.
 Document prepare(Layout &layout, const RowSource &rows);
 

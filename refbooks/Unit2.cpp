@@ -1,6 +1,7 @@
 #include "Unit2.h"
 #include "messages.h"
 #include "refbookstext.h"
+#include "sqltext.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -27,7 +28,9 @@ TForm2::TForm2(QWidget *parent)
 
     GroupBox1 = new QGroupBox(QStringLiteral("Данные о работнике"), this);
     Edit1 = new QLineEdit(GroupBox1);
-    Edit1->setMaxLength(254);
+    // No length limit here: a pasted name that is too long is refused on
+    // saving with a message, never cut silently (nor in the middle of a
+    // character).
     LCB_department = new QComboBox(GroupBox1);
     LCB_staffpos = new QComboBox(GroupBox1);
     LCB_roles = new QComboBox(GroupBox1);
@@ -105,9 +108,16 @@ void TForm2::reopenLists()
 
 void TForm2::Button1Click()
 {
-    const QString fio = Edit1->text().trimmed();
+    // Control characters and invisible direction marks are no part of a
+    // name: a name made only of them is empty.
+    const QString fio = SqlText::cleanName(Edit1->text());
     if (fio.isEmpty()) {
         Msg::error(QStringLiteral("ФИО нужно заполнить!"));
+        return;
+    }
+    if (const QString tooLong = Refbooks::tooLongMessage(QStringLiteral("ФИО"), fio, Refbooks::kWorkerNameLimit);
+        !tooLong.isEmpty()) {
+        Msg::error(tooLong);
         return;
     }
     const QString shown = LCB_department->currentIndex() >= 0 ? LCB_department->currentText() : QString();

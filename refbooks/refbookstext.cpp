@@ -28,6 +28,28 @@ QString operationFilter(const QString &typed)
     return Dataset::likeFilter(QStringLiteral("marka"), QStringLiteral("%") + typed);
 }
 
+int characterCount(const QString &text)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        ++count;
+    }
+    return count;
+}
+
+QString tooLongMessage(const QString &field, const QString &name, int limit)
+{
+    const int length = characterCount(name);
+    if (length <= limit)
+        return {};
+    return QStringLiteral("Поле «%1» вмещает не более %2 знаков, а введено %3. Сократите его.")
+        .arg(field)
+        .arg(limit)
+        .arg(length);
+}
+
 QString insertWorkerSql(const QString &fio, const QString &department)
 {
     return QStringLiteral("INSERT INTO accounts_dep.person (fio, s_staffpos_hl)VALUES(") + SqlText::quoted(fio)

@@ -18,6 +18,17 @@ QString operationText(const QString &marka, const QString &vid, int naimen);
 QString workerFilter(const QString &typed);
 QString operationFilter(const QString &typed);
 
+// The longest worker name accounts_dep.person.fio holds, in characters.
+inline constexpr int kWorkerNameLimit = 254;
+
+// Characters of a text as the database counts them: a letter outside the
+// basic plane (an emoji) is one character, not two.
+int characterCount(const QString &text);
+
+// The Russian sentence refusing a name longer than its column ("" when it
+// fits). A name is never cut to fit: the user shortens it.
+QString tooLongMessage(const QString &field, const QString &name, int limit);
+
 // Statements on accounts_dep.person; names and captions as quoted literals.
 QString insertWorkerSql(const QString &fio, const QString &department);
 QString updateWorkerSql(int id, const QString &fio, const QString &department);

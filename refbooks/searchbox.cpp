@@ -27,8 +27,10 @@ bool handleKey(QKeyEvent *key, Dataset &list)
     }
     if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::SelectAll))
         return false;
-    const QString text = key->text();
-    return text.isEmpty() || !text.at(0).isPrint();
+    // Typed text goes in when it is printable, judged by whole characters:
+    // a letter outside the basic plane (an emoji) arrives as two halves.
+    const QList<uint> characters = key->text().toUcs4();
+    return characters.isEmpty() || !QChar::isPrint(char32_t(characters.first()));
 }
 
 } // namespace SearchBox

@@ -1,4 +1,5 @@
 #include "Unit18.h"
+#include "Unit1.h"
 #include "dataset.h"
 #include "excelwriter.h"
 #include "modal.h"
@@ -27,12 +28,15 @@ QDateEdit *datePicker(QWidget *parent)
     return edit;
 }
 
-// A framed group whose caption is bold while its contents are not.
+// A framed group whose caption is bold while its contents are not: each
+// child gets a font whose weight is set explicitly, or it would inherit the
+// box's bold.
 void boldCaption(QGroupBox *box)
 {
     QFont bold = box->font();
     bold.setBold(true);
     QFont plain = box->font();
+    plain.setBold(false);
     box->setFont(bold);
     for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         child->setFont(plain);
@@ -119,8 +123,11 @@ int TForm18::showForDate(const QDate &today)
 {
     DTPicker1->setDate(periodStart(today));
     DTPicker2->setDate(periodEnd(today));
-    if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
+    // Centred on the day sheet (or whatever window owns this one), at the
+    // size the layout gives it.
+    adjustSize();
+    if (QWidget *owner = parentWidget() ? parentWidget()->window() : static_cast<QWidget *>(Form1))
+        move(owner->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     return Modal::show(this);
 }
 

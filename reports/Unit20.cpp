@@ -10,35 +10,7 @@ TForm20::TForm20(QObject *parent) : ReportForm(parent)
 {
     w_Report = new Dataset(this);
     w_Report->setObjectName(QStringLiteral("w_Report"));
-    w_Report->setSql(QStringLiteral(
-        "select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time, "
-        "sum(smena.kol_vo)::numeric(10,2) as kolvo, sum(smena.brak) as brk, "
-        "sum((kol_vo-brak)* smena.cena)::numeric(10,2) as summa, color, "
-        "sum(prize*(kol_vo-brak)*cena/100)::numeric(10,2) as s_prize, "
-        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7 from accounts_dep.fatigue f where "
-        "f.d_date<:data2 and f.d_date>=:data1 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=0), "
-        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_n from accounts_dep.fatigue f where "
-        "f.d_date<:data4 and f.d_date>=:data3 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=1), "
-        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8 from accounts_dep.fatigue f where "
-        "f.d_date<:data6 and f.d_date>=:data5 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=0), "
-        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_n from accounts_dep.fatigue f where "
-        "f.d_date<:data8 and f.d_date>=:data7 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=1), "
-        "(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum7h from accounts_dep.fatigue f where "
-        "f.d_date<:data12 and f.d_date>=:data11 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=0), "
-        "(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum7h_n from accounts_dep.fatigue f where "
-        "f.d_date<:data14 and f.d_date>=:data13 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=1), "
-        "(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum8h from accounts_dep.fatigue f where "
-        "f.d_date<:data16 and f.d_date>=:data15 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=0), "
-        "(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum8h_n from accounts_dep.fatigue f where "
-        "f.d_date<:data18 and f.d_date>=:data17 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=1), "
-        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_all from accounts_dep.fatigue f where "
-        "f.d_date<:data20 and f.d_date>=:data19 and f.id_o=7777), "
-        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_all from accounts_dep.fatigue f where "
-        "f.d_date<:data22 and f.d_date>=:data21 and f.id_o=7778) from cmn_contractor.person person,"
-        "accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper  where smena.o_id=oper.id "
-        "and smena.w_id=s_code::integer and smena.i_id=izdel.id  and smena.o_id=oper.id and w_id=s_code::integer "
-        "and oper.vid=vid_oper.id  and smena.data<:data10 and smena.data>=:data9  group by fio, marka,vid_oper.vid, "
-        "oper.naimen, color, w_id  order by fio, marka, vid_oper.vid, oper.naimen"));
+    w_Report->setSql(perWorkerSql());
     m_query = w_Report;
 
     QStringList numeric = {QStringLiteral("naimen"), QStringLiteral("summa"), QStringLiteral("color"),
@@ -81,6 +53,7 @@ TForm20::TForm20(QObject *parent) : ReportForm(parent)
 
     Band *workerFooter = m_layout.addBand(BandKind::GroupFooter, 5.5, worker);
     workerFooter->name = QStringLiteral("workerFooter");
+    workerFooter->keepWithNext = true; // the table below never starts a page alone
     workerFooter->addField(at(xBrk, 0.5, xKolvo - xBrk, 4.5), QStringLiteral("sum(brk)"), {}, total(9));
     workerFooter->addField(at(xKolvo, 0.5, xSumma - xKolvo, 4.5), QStringLiteral("sum(kolvo)"), {}, total(9));
     workerFooter->addField(at(xSumma, 0.5, end - xSumma, 4.5), QStringLiteral("sum(summa)"), QStringLiteral("#0.00"), total(9));
@@ -121,28 +94,127 @@ TForm20::TForm20(QObject *parent) : ReportForm(parent)
     }
 
     // Grand totals over all workers, with the maintenance work and average
-    // piecework of the whole period.
-    const double line = 6;
+    // piecework of the whole period: every line's amount with the regional
+    // coefficient in one column, without it in the next, as in the report by
+    // workers.
+    const double line = 6, xAmount = 114, wAmount = 38;
     Band *summary = m_layout.addBand(BandKind::ReportFooter, 4 * line + 1);
     summary->background = kFooterGrey;
     summary->lineAbove = summary->lineBelow = true;
-    summary->addField(at(xKolvo, 1, xSumma - xKolvo, line - 1), QStringLiteral("sum(kolvo)"), {}, total(11));
-    summary->addField(at(xSumma, 1, end - xSumma, line - 1), QStringLiteral("sum(summa)"), QStringLiteral("#0.00"), total(11));
-    const struct { const char16_t *label, *gross; } rows[] = {
-        {u"Хоз.р.:", u"f_sum7_all"},
-        {u"Ср.сд.:", u"f_sum8_all"},
-        {u"Итого:", u"sum(summa)+f_sum7_all+f_sum8_all"},
+    summary->addLabel(at(1, 1, 30, line - 1), QStringLiteral("Количество:"), style(11, true));
+    summary->addField(at(31, 1, 40, line - 1), QStringLiteral("sum(kolvo)"), {}, total(11));
+    const struct { const char16_t *label, *gross, *net; } rows[] = {
+        {u"Сдел.:", u"sum(summa)", u"sum(summa)/1.2"},
+        {u"Хоз.р.:", u"f_sum7_all", u"f_sum7_all/1.2"},
+        {u"Ср.сд.:", u"f_sum8_all", u"f_sum8_all/1.2"},
+        {u"Итого:", u"sum(summa)+f_sum7_all+f_sum8_all", u"(sum(summa)+f_sum7_all+f_sum8_all)/1.2"},
     };
-    const double xAmount = 114, wAmount = 38;
-    for (int i = 0; i < 3; ++i) {
-        const double y = 0.5 + (i + 1) * line;
-        const QString gross = QString::fromUtf16(rows[i].gross);
-        summary->addLabel(at(40, y, xAmount - 42, line), QString::fromUtf16(rows[i].label), style(11, true).right());
-        summary->addField(at(xAmount, y + 0.5, wAmount, line - 1), gross, QStringLiteral("#0.00"), total(11));
-        summary->addField(at(end - wAmount, y + 0.5, wAmount, line - 1), QLatin1Char('(') + gross + QStringLiteral(")/1.2"),
+    for (int i = 0; i < 4; ++i) {
+        const double y = 0.5 + i * line;
+        summary->addLabel(at(74, y + 0.5, xAmount - 76, line - 1), QString::fromUtf16(rows[i].label),
+                          style(11, true).right());
+        summary->addField(at(xAmount, y + 0.5, wAmount, line - 1), QString::fromUtf16(rows[i].gross),
+                          QStringLiteral("#0.00"), total(11));
+        summary->addField(at(end - wAmount, y + 0.5, wAmount, line - 1), QString::fromUtf16(rows[i].net),
                           QStringLiteral("#0.00"), total(11));
     }
 
     addPageFooter(m_layout);
     m_title = QRLabel1;
+}
+
+QString TForm20::perRowSql()
+{
+    return QStringLiteral(
+        "select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time, "
+        "sum(smena.kol_vo)::numeric(10,2) as kolvo, sum(smena.brak) as brk, "
+        "sum((kol_vo-brak)* smena.cena)::numeric(10,2) as summa, color, "
+        "sum(prize*(kol_vo-brak)*cena/100)::numeric(10,2) as s_prize, "
+        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7 from accounts_dep.fatigue f where "
+        "f.d_date<:data2 and f.d_date>=:data1 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=0), "
+        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_n from accounts_dep.fatigue f where "
+        "f.d_date<:data4 and f.d_date>=:data3 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=1), "
+        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8 from accounts_dep.fatigue f where "
+        "f.d_date<:data6 and f.d_date>=:data5 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=0), "
+        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_n from accounts_dep.fatigue f where "
+        "f.d_date<:data8 and f.d_date>=:data7 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=1), "
+        "(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum7h from accounts_dep.fatigue f where "
+        "f.d_date<:data12 and f.d_date>=:data11 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=0), "
+        "(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum7h_n from accounts_dep.fatigue f where "
+        "f.d_date<:data14 and f.d_date>=:data13 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=1), "
+        "(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum8h from accounts_dep.fatigue f where "
+        "f.d_date<:data16 and f.d_date>=:data15 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=0), "
+        "(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum8h_n from accounts_dep.fatigue f where "
+        "f.d_date<:data18 and f.d_date>=:data17 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=1), "
+        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_all from accounts_dep.fatigue f where "
+        "f.d_date<:data20 and f.d_date>=:data19 and f.id_o=7777), "
+        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_all from accounts_dep.fatigue f where "
+        "f.d_date<:data22 and f.d_date>=:data21 and f.id_o=7778) from cmn_contractor.person person,"
+        "accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper  where smena.o_id=oper.id "
+        "and smena.w_id=s_code::integer and smena.i_id=izdel.id  and smena.o_id=oper.id and w_id=s_code::integer "
+        "and oper.vid=vid_oper.id  and smena.data<:data10 and smena.data>=:data9  group by fio, marka,vid_oper.vid, "
+        "oper.naimen, color, w_id  order by fio, marka, vid_oper.vid, oper.naimen");
+}
+
+namespace {
+
+// One of the worker's sums of maintenance records, with its own period.
+QString workerSum(const char *name, const char *what, int kind, int night, int fromParam)
+{
+    return QStringLiteral("sum(%1) filter (where f.d_date<:data%2 and f.d_date>=:data%3 and f.id_o=%4 and f.i_night=%5) as %6")
+        .arg(QLatin1String(what))
+        .arg(fromParam + 1)
+        .arg(fromParam)
+        .arg(kind)
+        .arg(night)
+        .arg(QLatin1String(name));
+}
+
+} // namespace
+
+QString TForm20::perWorkerSql()
+{
+    struct Sum { const char *name, *what; int kind, night, fromParam; };
+    const Sum sums[] = {
+        {"f_sum7", "f.cnt*f.price", 7777, 0, 1},  {"f_sum7_n", "f.cnt*f.price", 7777, 1, 3},
+        {"f_sum8", "f.cnt*f.price", 7778, 0, 5},  {"f_sum8_n", "f.cnt*f.price", 7778, 1, 7},
+        {"f_sum7h", "f.cnt", 7777, 0, 11},        {"f_sum7h_n", "f.cnt", 7777, 1, 13},
+        {"f_sum8h", "f.cnt", 7778, 0, 15},        {"f_sum8h_n", "f.cnt", 7778, 1, 17},
+    };
+    QStringList sumColumns, outColumns, starts, ends;
+    for (const Sum &sum : sums) {
+        sumColumns << workerSum(sum.name, sum.what, sum.kind, sum.night, sum.fromParam);
+        // One worker per result row, so max() is the worker's sum; cast as
+        // each sub-select casts its own, so the texts agree.
+        outColumns << QStringLiteral("coalesce(max(f.%1),0)::numeric(10,2) as %1").arg(QLatin1String(sum.name));
+        starts << QStringLiteral(":data%1::date").arg(sum.fromParam);
+        ends << QStringLiteral(":data%1::date").arg(sum.fromParam + 1);
+    }
+    // The positions are first summed per worker, product, operation and
+    // colour over integer keys; the worker's maintenance sums, one pass over
+    // the period's records grouped by worker, are joined to those; then the
+    // rows are grouped as the report groups them, in the order it prints
+    // them, so one sort of the texts serves both.
+    return QStringLiteral(
+               "select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, "
+               "sum(s.t)::bigint as sum_time, sum(s.k)::numeric(10,2) as kolvo, sum(s.b)::bigint as brk, "
+               "sum(s.m)::numeric(10,2) as summa, s.color, sum(s.p)::numeric(10,2) as s_prize, ")
+        + outColumns.join(QStringLiteral(", "))
+        + QStringLiteral(
+              ", (select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_all from accounts_dep.fatigue f where "
+              "f.d_date<:data20 and f.d_date>=:data19 and f.id_o=7777), "
+              "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_all from accounts_dep.fatigue f where "
+              "f.d_date<:data22 and f.d_date>=:data21 and f.id_o=7778) "
+              "from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,"
+              "(select w_id, i_id, o_id, color, sum(time) as t, sum(kol_vo) as k, sum(brak) as b, "
+              "sum((kol_vo-brak)*cena) as m, sum(prize*(kol_vo-brak)*cena/100) as p from accounts_dep.smena "
+              "where data<:data10 and data>=:data9 group by w_id, i_id, o_id, color) s "
+              "left join (select f.id_p, ")
+        + sumColumns.join(QStringLiteral(", "))
+        + QStringLiteral(" from accounts_dep.fatigue f where f.id_o in (7777, 7778) and f.d_date>=least(")
+        + starts.join(QStringLiteral(", ")) + QStringLiteral(") and f.d_date<greatest(") + ends.join(QStringLiteral(", "))
+        + QStringLiteral(") group by f.id_p) f on f.id_p=s.w_id, accounts_dep.vid_oper "
+                         "where s.o_id=oper.id and s.w_id=s_code::integer and s.i_id=izdel.id and oper.vid=vid_oper.id "
+                         "group by fio, marka, vid_oper.vid, oper.naimen, s.color, s.w_id "
+                         "order by fio, marka, vid_oper.vid, oper.naimen");
 }

@@ -15,6 +15,15 @@ public:
     explicit TForm20(QObject *parent = nullptr);
 
     Dataset *w_Report;
+
+    // The report's rows as one statement per result row would compute
+    // them: every row runs eight sub-selects over the maintenance records
+    // of its worker.
+    static QString perRowSql();
+    // The same rows, the same columns and order (what w_Report runs): the
+    // worker's eight sums are computed once per worker and joined, the
+    // positions summed over integer keys before they are grouped by name.
+    static QString perWorkerSql();
     Report::Element *QRLabel1; // the title
 };
 

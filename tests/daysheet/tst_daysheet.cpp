@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "modal.h"
 #include "program.h"
+#include "shiftentry.h"
 #include "startup.h"
 #include "testdb.h"
 
@@ -29,12 +30,27 @@ class TestDaySheet : public QObject
     int shelf = 0, cabinet = 0;
     int cut = 0, paint = 0, cutCabinet = 0;
 
-    void login(const QString &word)
+    // True when the login reached the day sheet with the role typed; a
+    // refused login fails the test at once (its box is answered here)
+    // instead of waiting for the watchdog.
+    [[nodiscard]] bool login(const QString &word)
     {
         Form23->Edit1->setText(word);
-        Modal::Scope scope([](QDialog *) { return int(QDialog::Rejected); });
-        Form23->Button1Click();
+        Msg::Recorder boxes;
+        bool daySheet = false;
+        {
+            Modal::Scope scope([&](QDialog *d) {
+                daySheet = daySheet || d == Form1;
+                return int(QDialog::Rejected);
+            });
+            Form23->Button1Click();
+        }
+        if (!daySheet || Form1->RoleText != word || !boxes.boxes.isEmpty()) {
+            qWarning("login refused: %s", qPrintable(boxes.texts().join(QLatin1Char('|'))));
+            return false;
+        }
         Form1->FormActivate();
+        return true;
     }
 
     QStringList names(Dataset &list)
@@ -86,7 +102,7 @@ private Q_SLOTS:
         f.position(P{abramov, cabinet, cutCabinet, monday, 3, 7, 2});
         f.position(P{ivanov, cabinet, cutCabinet, monday, 4, 7, 2, 0, 8, 0, QStringLiteral("ta")}); // hidden
         f.position(P{ivanov, cabinet, cutCabinet, monday.addDays(1), 1, 7, 2}); // another day
-        login(QStringLiteral("7348"));
+        QVERIFY(login(QStringLiteral("7348")));
 
         QCOMPARE(names(DataModule6->Smena1),
                  (QStringList{"Иванов И.И./СТ-1200/0", "Петров П.П./СТ-1200/1", "Петров П.П./СТ-1200/1017",
@@ -98,6 +114,7 @@ private Q_SLOTS:
         // Amount, stage name and the grid's columns.
         Dataset &s1 = DataModule6->Smena1;
         QCOMPARE(s1.valueAt(1, QStringLiteral("summa")).toString(), QStringLiteral("33.33"));
+        QCOMPARE(Form1->DBGrid2->cellText(1, QStringLiteral("summa")), QStringLiteral("33,33"));
         QCOMPARE(s1.valueAt(1, QStringLiteral("nmn")).toString(), QStringLiteral("Заготовки"));
         QCOMPARE(s1.valueAt(0, QStringLiteral("nmn")).toString(), QStringLiteral("Готовая продукция"));
         QCOMPARE(Form1->DBGrid2->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Фамилия И.О."));
@@ -130,7 +147,7 @@ private Q_SLOTS:
         using P = Factory::Position;
         f.position(P{ivanov, shelf, cut, monday, 1, 10, 3});
         const int id = f.position(P{petrov, shelf, cut, monday, 1, 10, 3, 0, 8, 0, start});
-        login(word);
+        QVERIFY(login(word));
         DataModule6->Smena1.setRecNo(2);
         const auto status = [&] { return db.value(QStringLiteral("select ok from accounts_dep.smena where id=%1").arg(id)).toString(); };
         Form1->DBGrid2DblClick();
@@ -152,7 +169,7 @@ private Q_SLOTS:
         f.position(P{ivanov, cabinet, cutCabinet, monday, 1, 7, 2, 0, 3});
         f.position(P{ivanov, cabinet, cutCabinet, monday.addDays(1), 1, 7, 2, 0, 8});
         db.exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, smena, month, year, d7, d8) values(%1, 1, 12, 2026, 8, 8)").arg(ivanov));
-        login(QStringLiteral("7348"));
+        QVERIFY(login(QStringLiteral("7348")));
         Msg::Recorder boxes;
 
         // Declined: nothing changes.
@@ -188,7 +205,7 @@ private Q_SLOTS:
         using P = Factory::Position;
         f.position(P{ivanov, shelf, cut, monday, 1, 10, 3, 0, 5});
         db.exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, smena, month, year, d7, d9) values(%1, 1, 12, 2026, 5, 4)").arg(ivanov));
-        login(QStringLiteral("7348"));
+        QVERIFY(login(QStringLiteral("7348")));
         Msg::Recorder boxes;
         Form1->DateT->setDate(monday.addDays(2)); // typed, not yet confirmed
         Form1->Button3Click();
@@ -196,12 +213,55 @@ private Q_SLOTS:
         QCOMPARE(cell(ivanov, 1, 9).toInt(), 4);
     }
 
+    void deleteFromAStaleListClearsTheRealCell()
+    {
+        using P = Factory::Position;
+        const int id = f.position(P{ivanov, shelf, cut, monday, 1, 10, 3, 0, 5});
+        db.exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, smena, month, year, d7) values(%1, 1, 12, 2026, 5)")
+                    .arg(ivanov));
+        TForm1::setTodayForTests(monday);
+        QVERIFY(login(QStringLiteral("7348")));
+        QVERIFY(DataModule6->Smena1.locate(QStringLiteral("id"), id));
+
+        // Another workstation moves the position to Petrov's Wednesday after
+        // this list was read.
+        const QString other = db.openExtraConnection(QStringLiteral("other_station"));
+        ShiftEntry::Position moved;
+        moved.workerId = petrov;
+        moved.productId = shelf;
+        moved.operationId = cut;
+        moved.unitPrice = 10;
+        moved.quantity = QStringLiteral("3");
+        moved.defects = QStringLiteral("0");
+        moved.hours = QStringLiteral("5");
+        moved.date = monday.addDays(2);
+        QCOMPARE(ShiftEntry::save(moved, id, monday, other), ShiftEntry::Outcome::Saved);
+        QCOMPARE(cell(petrov, 1, 9).toInt(), 5);
+
+        Msg::Recorder boxes;
+        Form1->Button3Click();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Удалить позицию из списка?")});
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.smena")).toInt(), 0);
+        QVERIFY(cell(petrov, 1, 9).isNull());
+        QVERIFY(cell(ivanov, 1, 7).isNull());
+
+        // Deleted meanwhile: said so, nothing written.
+        const int gone = f.position(P{ivanov, shelf, cut, monday, 1, 10, 3, 0, 5});
+        Form1->Button8Click();
+        QVERIFY(DataModule6->Smena1.locate(QStringLiteral("id"), gone));
+        db.exec(QStringLiteral("delete from accounts_dep.smena"));
+        boxes.clear();
+        Form1->Button3Click();
+        QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("Удалить позицию из списка?"), ShiftEntry::kVanishedMessage}));
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel where d7 is not null")).toInt(), 0);
+    }
+
     void failedDeleteLeavesEverything()
     {
         using P = Factory::Position;
         const int id = f.position(P{ivanov, shelf, cut, monday, 1, 10, 3, 0, 5});
         db.exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, smena, month, year, d7) values(%1, 1, 12, 2026, 5)").arg(ivanov));
-        login(QStringLiteral("7348"));
+        QVERIFY(login(QStringLiteral("7348")));
         Msg::Recorder boxes;
         // The hours-sheet step fails after the delete has run.
         db.exec(QStringLiteral("alter table accounts_dep.h_tabel add constraint no_nulls check (d7 is not null) not valid"));
@@ -216,7 +276,7 @@ private Q_SLOTS:
         using P = Factory::Position;
         f.position(P{ivanov, shelf, cut, saturday, 1, 10, 3});
         TForm1::setTodayForTests(saturday);
-        login(QStringLiteral("7348"));
+        QVERIFY(login(QStringLiteral("7348")));
         QCOMPARE(Form1->DateT->date(), saturday);
         QVERIFY(Form1->CBox1->isChecked());
         QCOMPARE(DataModule6->Smena1.recordCount(), 1);

@@ -38,12 +38,27 @@ class TestShiftEntry : public QObject
     int cut = 0, paint = 0, cutCabinet = 0, night = 0, weekend = 0;
     QHash<QString, int> kinds;
 
-    void login()
+    // True when the login reached the day sheet with the role typed; a
+    // refused login fails the test at once (its box is answered here)
+    // instead of waiting for the watchdog.
+    [[nodiscard]] bool login()
     {
         Form23->Edit1->setText(QStringLiteral("7348"));
-        Modal::Scope scope([](QDialog *) { return int(QDialog::Rejected); });
-        Form23->Button1Click();
+        Msg::Recorder boxes;
+        bool daySheet = false;
+        {
+            Modal::Scope scope([&](QDialog *d) {
+                daySheet = daySheet || d == Form1;
+                return int(QDialog::Rejected);
+            });
+            Form23->Button1Click();
+        }
+        if (!daySheet || Form1->RoleText != QStringLiteral("7348") || !boxes.boxes.isEmpty()) {
+            qWarning("login refused: %s", qPrintable(boxes.texts().join(QLatin1Char('|'))));
+            return false;
+        }
         Form1->FormActivate();
+        return true;
     }
 
     void selectShift(int shift)
@@ -140,7 +155,7 @@ private Q_SLOTS:
         TForm1::setTodayForTests(monday);
         db.exec(QStringLiteral("delete from accounts_dep.smena; delete from accounts_dep.h_tabel"));
         QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
-        login();
+        QVERIFY(login());
     }
     void cleanup() { Startup::destroyWindows(); }
 
@@ -174,6 +189,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
         QTest::newRow("half down to even 0") << 0.00005 << "0";
+        QTest::newRow("just over half") << 0.00006 << "0.0001";
+        QTest::newRow("under a unit") << 0.00009 << "0.0001";
         QTest::newRow("half up to even 2") << 0.00015 << "0.0002";
         QTest::newRow("half stays even 2") << 0.00025 << "0.0002";
         QTest::newRow("as shown, not as stored") << 1.00015 << "1.0002";
@@ -221,6 +238,11 @@ private Q_SLOTS:
         Form11->Edit3->setText(QStringLiteral("3"));
         Form11->Edit6Exit();
         QCOMPARE(Form11->Edit9->text(), amount);
+        // The price boxes read the Russian way.
+        Form11->UnitPrice = 10.125;
+        Form11->Edit6Exit();
+        QCOMPARE(Form11->Edit7->text(), QStringLiteral("10,125"));
+        QCOMPARE(Form11->Edit9->text(), QStringLiteral("30,375"));
     }
 
     void newPositionAndTheHoursSheet()
@@ -371,12 +393,16 @@ private Q_SLOTS:
         QTest::newRow("paint without colour") << true << "paint" << "1" << "0" << "1" << "" << all;
         QTest::newRow("defects beyond smallint") << true << "cut" << "40000" << "32768" << "1" << ""
                                                  << "Слишком большое число в поле «Брак»: не более 32767.";
+        QTest::newRow("hours beyond a day") << true << "cut" << "1" << "0" << "25" << ""
+                                            << "Слишком большое число в поле «Время»: не более 24.";
         QTest::newRow("hours beyond integer") << true << "cut" << "1" << "0" << "2147483648" << ""
-                                              << "Слишком большое число в поле «Время»: не более 2147483647.";
+                                              << "Слишком большое число в поле «Время»: не более 24.";
         QTest::newRow("colour beyond integer") << true << "paint" << "1" << "0" << "1" << "99999999999"
                                                << "Слишком большое число в поле «Цвет»: не более 2147483647.";
+        QTest::newRow("quantity beyond the reports") << true << "cut" << "1000001" << "0" << "1" << ""
+                                                     << "Слишком большое число в поле «Кол-во»: не более 1000000.";
         QTest::newRow("absurd quantity") << true << "cut" << "1000000000000000" << "0" << "1" << ""
-                                         << "Слишком большое число в поле «Кол-во»: не более 999999999999999.";
+                                         << "Слишком большое число в поле «Кол-во»: не более 1000000.";
     }
     void validation()
     {
@@ -487,22 +513,54 @@ private Q_SLOTS:
         QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel")).toInt(), 2);
     }
 
+    void changeFromAStaleDialogClearsTheRealOldCell()
+    {
+        using P = Factory::Position;
+        const int id = f.position(P{ivanov, shelf, cut, monday, 1, 10, 3, 0, 5});
+        db.exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, smena, month, year, d7) values(%1, 1, 12, 2026, 5)")
+                    .arg(ivanov));
+        Form1->Button8Click();
+        Msg::Recorder boxes;
+        const QString other = db.openExtraConnection(QStringLiteral("other_station"));
+        QVERIFY(DataModule6->Smena1.locate(QStringLiteral("id"), id));
+        inDialog(&TForm1::Button2Click, [&] {
+            // While the dialog is open another workstation moves the
+            // position to Petrov's Tuesday.
+            ShiftEntry::Position moved;
+            moved.workerId = petrov;
+            moved.productId = shelf;
+            moved.operationId = cut;
+            moved.unitPrice = 10;
+            moved.quantity = QStringLiteral("3");
+            moved.defects = QStringLiteral("0");
+            moved.hours = QStringLiteral("5");
+            moved.date = tuesday;
+            QCOMPARE(ShiftEntry::save(moved, id, tuesday, other), ShiftEntry::Outcome::Saved);
+            QCOMPARE(cell(petrov, 8).toInt(), 5);
+            Form11->Edit6->setText(QStringLiteral("3"));
+            Form11->Button1Click();
+        });
+        QCOMPARE(boxes.texts(), QStringList{});
+        QCOMPARE(cell(ivanov, 7).toInt(), 3);
+        QVERIFY(cell(petrov, 8).isNull());
+    }
+
     void failedSaveLeavesNothing()
     {
         Msg::Recorder boxes;
         // The hours-sheet step fails after the position has been written.
-        db.exec(QStringLiteral("alter table accounts_dep.h_tabel add constraint few_hours check (d7 < 100)"));
+        db.exec(QStringLiteral("alter table accounts_dep.h_tabel add constraint few_hours check (d7 < 5)"));
         inDialog(&TForm1::Button1Click, [&] {
             pickWorker(ivanov);
             pickOperation(cut);
-            type(QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("150"));
+            type(QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("8"));
             Form11->Button1Click();
         });
         db.exec(QStringLiteral("alter table accounts_dep.h_tabel drop constraint few_hours"));
         QCOMPARE(boxes.boxes.size(), 1);
         QVERIFY(boxes.boxes.first().text.contains(QStringLiteral("few_hours")));
         QCOMPARE(positions(), 0);
-        QCOMPARE(Form11->Edit6->text(), QStringLiteral("150")); // still open with the input
+        QCOMPARE(Form11->Edit6->text(), QStringLiteral("8")); // still open with the input
 
         // A change of a position that another copy has deleted meanwhile.
         using P = Factory::Position;

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <functional>
+
 // Several copies of the program saving positions of the same worker and
 // month at the same moment: one hours-sheet row per worker, shift and month,
 // every day cell the sum of that day's positions, and no position twice.
@@ -58,7 +60,7 @@ class TestShiftEntryConcurrency : public QObject
             }
             for (int i : m_which) {
                 try {
-                    if (ShiftEntry::save(m_test->position(i), std::nullopt, std::nullopt, m_test->today, m_name)
+                    if (ShiftEntry::save(m_test->position(i), std::nullopt, m_test->today, m_name)
                         == ShiftEntry::Outcome::Saved)
                         ++saved;
                     else
@@ -76,6 +78,59 @@ class TestShiftEntryConcurrency : public QObject
         QString m_name;
         QList<int> m_which;
     };
+
+    // Another workstation doing one thing on a connection of its own.
+    class Station : public QThread
+    {
+    public:
+        Station(const TestShiftEntryConcurrency *test, QString name, std::function<void(const QString &)> work)
+            : m_test(test), m_name(std::move(name)), m_work(std::move(work))
+        {
+        }
+        QStringList errors;
+
+    protected:
+        void run() override
+        {
+            if (!Connection::open(m_name, Connection::connectionString(m_test->db.name(), TestDb::socketDir()))) {
+                errors << QStringLiteral("no connection");
+                return;
+            }
+            try {
+                m_work(m_name);
+            } catch (const UserError &e) {
+                errors << e.message();
+            } catch (const DbError &e) {
+                errors << e.message();
+            }
+            QSqlDatabase::database(m_name, false).close();
+            QSqlDatabase::removeDatabase(m_name);
+        }
+
+    private:
+        const TestShiftEntryConcurrency *m_test;
+        QString m_name;
+        std::function<void(const QString &)> m_work;
+    };
+
+    QVariant cell(int w, int day, int year = 2026) const
+    {
+        return db.value(QStringLiteral("select d%1 from accounts_dep.h_tabel where w_id=%2 and smena=1 and month=12 "
+                                       "and year=%3")
+                            .arg(day)
+                            .arg(w)
+                            .arg(year));
+    }
+
+    int saveOn(int day, int hours, int w = 0)
+    {
+        ShiftEntry::Position p = position(0);
+        p.workerId = w ? w : worker;
+        p.date = QDate(2026, 12, day);
+        p.hours = QString::number(hours);
+        [&] { QCOMPARE(ShiftEntry::save(p, std::nullopt, today), ShiftEntry::Outcome::Saved); }();
+        return db.value(QStringLiteral("select max(id) from accounts_dep.smena")).toInt();
+    }
 
     void checkHoursSheet()
     {
@@ -144,6 +199,88 @@ private Q_SLOTS:
         QCOMPARE(copy.saved, 1);
         QCOMPARE(db.value(QStringLiteral("select d3 from accounts_dep.h_tabel")).toInt(), 7);
         checkHoursSheet();
+    }
+
+    void changeAndDeleteLeaveAnotherYearAlone()
+    {
+        // The same worker, shift and month a year earlier, with hours on the
+        // same day.
+        db.exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, smena, month, year, d3) values(%1, 1, 12, 2025, 5)")
+                    .arg(worker));
+        const int id = saveOn(3, 2);
+        QCOMPARE(cell(worker, 3).toInt(), 2);
+        ShiftEntry::Position p = position(0);
+        p.date = QDate(2026, 12, 4);
+        p.hours = QStringLiteral("6");
+        QCOMPARE(ShiftEntry::save(p, id, today), ShiftEntry::Outcome::Saved);
+        QVERIFY(cell(worker, 3).isNull());
+        QCOMPARE(cell(worker, 4).toInt(), 6);
+        QVERIFY(ShiftEntry::remove(id));
+        QVERIFY(cell(worker, 4).isNull());
+        QCOMPARE(cell(worker, 3, 2025).toInt(), 5);
+        QVERIFY(cell(worker, 4, 2025).isNull());
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel where year=2025")).toInt(), 1);
+    }
+
+    void deleteRacingAChangeOfTheSamePosition()
+    {
+        const int other = f.worker(QStringLiteral("Кузнецов Олег Петрович"));
+        const int id = saveOn(3, 5);
+        // Another workstation is moving the position to another worker and
+        // day and has not committed yet: it holds the row and both months.
+        const QString mover = db.openExtraConnection(QStringLiteral("mover"));
+        db.exec(QStringLiteral("begin"), mover);
+        ShiftEntry::Position p = position(0);
+        p.workerId = other;
+        p.date = QDate(2026, 12, 5);
+        p.hours = QStringLiteral("5");
+        db.exec(QStringLiteral("select id from accounts_dep.smena where id=%1 for update").arg(id), mover);
+        db.exec(QStringLiteral("select pg_advisory_xact_lock_shared(-1, 202612), pg_advisory_xact_lock(%1, 202612), "
+                               "pg_advisory_xact_lock(%2, 202612)")
+                    .arg(std::min(worker, other))
+                    .arg(std::max(worker, other)),
+                mover);
+        db.exec(ShiftEntry::updateSql(p, id, today), mover);
+        db.exec(QStringLiteral("update accounts_dep.h_tabel set d3=NULL where w_id=%1 and smena=1 and month=12 and year=2026; "
+                               "insert into accounts_dep.h_tabel(w_id, smena, month, year, d5) values(%2, 1, 12, 2026, 5)")
+                    .arg(worker)
+                    .arg(other),
+                mover);
+
+        // This workstation's list still shows the position on the 3rd.
+        std::optional<ShiftEntry::Place> deleted;
+        Station station(this, QStringLiteral("deleter"), [&](const QString &c) { deleted = ShiftEntry::remove(id, c); });
+        station.start();
+        QVERIFY(!station.wait(500)); // waits for the move
+        db.exec(QStringLiteral("commit"), mover);
+        QVERIFY(station.wait(30000));
+        QCOMPARE(station.errors, QStringList{});
+        QVERIFY(deleted);
+        QCOMPARE(deleted->workerId, other);
+        QCOMPARE(deleted->date, QDate(2026, 12, 5));
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.smena")).toInt(), 0);
+        QVERIFY(cell(worker, 3).isNull());
+        QVERIFY(cell(other, 5).isNull());
+    }
+
+    void changeOfAPositionDeletedMeanwhile()
+    {
+        const int id = saveOn(3, 5);
+        const QString remover = db.openExtraConnection(QStringLiteral("remover"));
+        db.exec(QStringLiteral("begin"), remover);
+        db.exec(QStringLiteral("delete from accounts_dep.smena where id=%1").arg(id), remover);
+
+        ShiftEntry::Position p = position(0);
+        p.date = QDate(2026, 12, 6);
+        p.hours = QStringLiteral("7");
+        Station station(this, QStringLiteral("changer"), [&](const QString &c) { ShiftEntry::save(p, id, today, c); });
+        station.start();
+        QVERIFY(!station.wait(500));
+        db.exec(QStringLiteral("commit"), remover);
+        QVERIFY(station.wait(30000));
+        QCOMPARE(station.errors, QStringList{ShiftEntry::kVanishedMessage});
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.smena")).toInt(), 0);
+        QVERIFY(cell(worker, 6).isNull()); // nothing written
     }
 };
 

@@ -76,6 +76,10 @@ private Q_SLOTS:
     void pageBreaks();
     void keepTogether_data();
     void keepTogether();
+    void headersStayWithTheirFirstLine_data();
+    void headersStayWithTheirFirstLine();
+    void footerLinesKeptTogether_data();
+    void footerLinesKeptTogether();
     void pdfKeepsCyrillic();
     void preview();
 };
@@ -246,19 +250,19 @@ void TestReportEngine::groupsAndTotals()
                                         "reportHeader: Отчет\n"
                                         "wHeader: Иванов И.И.\n"
                                         "pHeader: Болт\n"
-                                        "detail: Болт | 1.10\n"
-                                        "detail: Болт | 2.20\n"
-                                        "pFooter: 3.30 | 2.75\n"
+                                        "detail: Болт | 1,10\n"
+                                        "detail: Болт | 2,20\n"
+                                        "pFooter: 3,30 | 2,75\n"
                                         "pHeader: Гайка\n"
-                                        "detail: Гайка | 0.01\n"
-                                        "pFooter: 0.01 | 0.01\n"
-                                        "wFooter: 3.31 | 8.31\n"
+                                        "detail: Гайка | 0,01\n"
+                                        "pFooter: 0,01 | 0,01\n"
+                                        "wFooter: 3,31 | 8,31\n"
                                         "wHeader: Петров П.П.\n"
                                         "pHeader: Гайка\n"
-                                        "detail: Гайка | 10.00\n"
-                                        "pFooter: 10.00 | 8.33\n"
-                                        "wFooter: 10.00 | 10.00\n"
-                                        "reportFooter: Итого: | 13.31 | 0\n"
+                                        "detail: Гайка | 10,00\n"
+                                        "pFooter: 10,00 | 8,33\n"
+                                        "wFooter: 10,00 | 10,00\n"
+                                        "reportFooter: Итого: | 13,31 | 0\n"
                                         "pageFooter: 1\n"));
 }
 
@@ -268,10 +272,11 @@ void TestReportEngine::emptyReport()
     twoLevels(layout);
     const Document doc = prepare(layout, TableSource({"w", "p", "x", "f"}, {}));
     QCOMPARE(doc.pageCount(), 1);
-    // Totals print 0, a plain field of no row prints nothing.
+    // Totals and numeric fields print 0 (the sums over nothing); a text
+    // field of no row prints nothing.
     QCOMPARE(doc.dump(), QStringLiteral("=== page 1 ===\n"
                                         "reportHeader: Отчет\n"
-                                        "reportFooter: Итого: | 0.00 | \n"
+                                        "reportFooter: Итого: | 0,00 | 0\n"
                                         "pageFooter: 1\n"));
 }
 
@@ -300,7 +305,7 @@ void TestReportEngine::pageBreaks()
         }
     }
     QCOMPARE(details, 120);
-    QCOMPARE(texts(doc.find(BandKind::ReportFooter).value(0)).value(1), QStringLiteral("120.00"));
+    QCOMPARE(texts(doc.find(BandKind::ReportFooter).value(0)).value(1), QStringLiteral("120,00"));
 }
 
 void TestReportEngine::keepTogether_data()
@@ -338,6 +343,93 @@ void TestReportEngine::keepTogether()
             if (&b == headers[1])
                 page = p + 1;
     QCOMPARE(page, pageOfSecondHeader);
+}
+
+namespace {
+
+int pageOf(const Document &doc, const PlacedBand *band)
+{
+    for (int p = 0; p < doc.pageCount(); ++p)
+        for (const PlacedBand &b : doc.pages[p].bands)
+            if (&b == band)
+                return p + 1;
+    return 0;
+}
+
+} // namespace
+
+void TestReportEngine::headersStayWithTheirFirstLine_data()
+{
+    QTest::addColumn<int>("rowsOfFirstWorker");
+    QTest::addColumn<int>("pageOfSecondWorker");
+    // 20 mm left after the first worker: both headers of the second would
+    // fit, but not with its first line, so neither stays at the foot.
+    QTest::newRow("both headers move") << 22 << 2;
+    // 30 mm: the headers and the first line fit.
+    QTest::newRow("both headers stay") << 21 << 1;
+}
+
+void TestReportEngine::headersStayWithTheirFirstLine()
+{
+    QFETCH(int, rowsOfFirstWorker);
+    QFETCH(int, pageOfSecondWorker);
+    Layout layout;
+    const int w = layout.addGroup(QStringLiteral("w"));
+    const int p = layout.addGroup(QStringLiteral("p"));
+    layout.addBand(BandKind::ReportHeader, 1);
+    layout.addBand(BandKind::GroupHeader, 10, w)->name = QStringLiteral("wHeader");
+    layout.addBand(BandKind::GroupHeader, 10, p)->name = QStringLiteral("pHeader");
+    layout.addBand(BandKind::Detail, 10);
+    layout.addBand(BandKind::GroupFooter, 5, p);
+    layout.addBand(BandKind::GroupFooter, 5, w);
+    layout.addBand(BandKind::PageFooter, 6);
+    QVector<QVariantList> data;
+    for (int i = 0; i < rowsOfFirstWorker; ++i)
+        data.append({QStringLiteral("Иванов"), QStringLiteral("Болт")});
+    data.append({QStringLiteral("Петров"), QStringLiteral("Гайка")});
+    const Document doc = prepare(layout, TableSource({"w", "p"}, data));
+    const auto workers = doc.find(BandKind::GroupHeader, QStringLiteral("wHeader"));
+    const auto products = doc.find(BandKind::GroupHeader, QStringLiteral("pHeader"));
+    const auto details = doc.find(BandKind::Detail);
+    QCOMPARE(workers.size(), 2);
+    QCOMPARE(pageOf(doc, workers[1]), pageOfSecondWorker);
+    QCOMPARE(pageOf(doc, products[1]), pageOfSecondWorker);
+    QCOMPARE(pageOf(doc, details.last()), pageOfSecondWorker);
+}
+
+void TestReportEngine::footerLinesKeptTogether_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pageOfFooter");
+    // 20 mm left: the first line (5 mm) would fit alone, not with the
+    // table under it (20 mm).
+    QTest::newRow("both move") << 24 << 2;
+    QTest::newRow("both stay") << 23 << 1;
+}
+
+void TestReportEngine::footerLinesKeptTogether()
+{
+    QFETCH(int, rows);
+    QFETCH(int, pageOfFooter);
+    Layout layout;
+    const int g = layout.addGroup(QStringLiteral("g"));
+    layout.addBand(BandKind::ReportHeader, 1);
+    layout.addBand(BandKind::GroupHeader, 10, g);
+    layout.addBand(BandKind::Detail, 10);
+    Band *line = layout.addBand(BandKind::GroupFooter, 5, g);
+    line->name = QStringLiteral("line");
+    line->keepWithNext = true;
+    layout.addBand(BandKind::GroupFooter, 20, g)->name = QStringLiteral("table");
+    layout.addBand(BandKind::PageFooter, 6);
+    QVector<QVariantList> data;
+    for (int i = 0; i < rows; ++i)
+        data.append({QStringLiteral("Иванов")});
+    const Document doc = prepare(layout, TableSource({"g"}, data));
+    const auto first = doc.find(BandKind::GroupFooter, QStringLiteral("line"));
+    const auto table = doc.find(BandKind::GroupFooter, QStringLiteral("table"));
+    QCOMPARE(pageOf(doc, first.value(0)), pageOfFooter);
+    QCOMPARE(pageOf(doc, table.value(0)), pageOfFooter);
+    QCOMPARE(pageOf(doc, doc.find(BandKind::Detail).last()), 1);
 }
 
 void TestReportEngine::pdfKeepsCyrillic()

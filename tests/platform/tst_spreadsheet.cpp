@@ -145,7 +145,7 @@ void TestSpreadsheet::limits()
     QVERIFY(!why.isEmpty());
 
     // Texts that become numbers when written without the text format.
-    for (const char *number : {"12", "-3.5", "0,25", "0", "12.50"})
+    for (const char *number : {"12", "-3.5", "0,25", "0", "12.50", "123456789012345", "-1234567890123,45"})
         QVERIFY2(MemoryApplication::looksLikeNumber(QLatin1String(number)), number);
     for (const char *text : {"007", "1e5", "1 000", "", "1234567890123456", "-", "12."})
         QVERIFY2(!MemoryApplication::looksLikeNumber(QLatin1String(text)), text);

@@ -165,6 +165,12 @@ private Q_SLOTS:
             QCOMPARE(Form5->Edit1->text(), QStringLiteral("Иван"));
             QTest::keyClick(Form5->Edit1, Qt::Key_Backspace);
             QCOMPARE(Form5->Edit1->text(), QStringLiteral("Ива"));
+            // A character outside the basic plane goes in whole.
+            QTest::sendKeyEvent(QTest::Click, Form5->Edit1, Qt::Key_unknown, QStringLiteral("\U0001F600"), Qt::NoModifier);
+            QCOMPARE(Form5->Edit1->text(), QStringLiteral("Ива\U0001F600"));
+            QCOMPARE(workers.recordCount(), 0);
+            Form5->Edit1->setText(QStringLiteral("Ива"));
+            QCOMPARE(workers.recordCount(), 2);
             QTest::keyClick(Form5->Edit1, Qt::Key_Down);
             Form5->Button2Click();
         });
@@ -339,7 +345,21 @@ private Q_SLOTS:
                 Form2->Button1Click();
                 QCOMPARE(boxes.texts(), QStringList{"ФИО нужно заполнить!"});
                 QCOMPARE(Form2->result(), int(QDialog::Rejected));
-                Form2->Edit1->setText(QStringLiteral("  Д'Артаньян \\ Шарль  "));
+                // Control characters and direction marks alone are no name.
+                boxes.clear();
+                Form2->Edit1->setText(QStringLiteral("\n\t\u202E\u200F\r"));
+                Form2->Button1Click();
+                QCOMPARE(boxes.texts(), QStringList{"ФИО нужно заполнить!"});
+                // Longer than the column: refused, never cut.
+                boxes.clear();
+                Form2->Edit1->setText(QString(255, QChar(u'Я')));
+                Form2->Button1Click();
+                QCOMPARE(boxes.texts(),
+                         QStringList{"Поле «ФИО» вмещает не более 254 знаков, а введено 255. Сократите его."});
+                QCOMPARE(Form2->result(), int(QDialog::Rejected));
+                QCOMPARE(Form2->Edit1->text().size(), 255);
+                boxes.clear();
+                Form2->Edit1->setText(QStringLiteral("  Д'Артаньян \\ Шарль\u202E\n  "));
                 Form2->LCB_department->setCurrentIndex(1);
                 Form2->Button1Click();
             });
@@ -391,6 +411,21 @@ private Q_SLOTS:
             Form5->Edit1->clear();
         });
         QVERIFY(!DataModule6->Workers.isOpen());
+    }
+
+    void nameAtTheColumnLimit()
+    {
+        // Exactly as long as the column, ending in an emoji: stored whole,
+        // since the limit counts characters, not halves of them.
+        Msg::Recorder boxes;
+        const QString longest = QString(253, QChar(u'Я')) + QStringLiteral("\U0001F600");
+        Form2->Tag = 1;
+        Form2->reopenLists();
+        Form2->Edit1->setText(longest);
+        Form2->Button1Click();
+        QCOMPARE(boxes.texts(), QStringList{});
+        QCOMPARE(fioOf(db.value(QStringLiteral("select max(id) from accounts_dep.person")).toInt()), longest);
+        db.exec(QStringLiteral("delete from accounts_dep.person where id=(select max(id) from accounts_dep.person)"));
     }
 
     void addedWorkerIsEverywhere()

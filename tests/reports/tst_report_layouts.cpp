@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void hoursByDay();
     void batch_data();
     void batch();
+    void perWorkerStatement_data();
+    void perWorkerStatement();
 
 private:
     TestDb *m_db = nullptr;
@@ -128,9 +131,9 @@ void TestReportLayouts::pages_data()
         "nomHeader: Каркасы\n"
         "detail: Готовая продукция | Сварка |   | 14 | 28\n"
         "detail: Заготовки | Сварка |   | 130 | 104\n"
-        "detail: Заготовки | Покраска |  (грунт) | 14.5 | 29\n"
+        "detail: Заготовки | Покраска |  (грунт) | 14,5 | 29\n"
         "detail: Заготовки | Покраска |  (RAL: 1017) | 6 | 12\n"
-        "nomFooter: 164.5 | 173\n"
+        "nomFooter: 164,5 | 173\n"
         "nomHeader: Рамы\n"
         "detail: Готовая продукция | Сварка |   | 14 | 7\n"
         "detail: Готовая продукция | Покраска |  (RAL: 1017) | 6 | 3\n"
@@ -143,16 +146,16 @@ void TestReportLayouts::pages_data()
         "reportHeader:    Детальный отчет по продукции за период с 01.11.2026 по 01.12.2026 | Брак | Коробки | Кол-во | Сумма\n"
         "spacer:\n"
         "nomHeader: Каркасы\n"
-        "detail: КР-100 | Покраска | 1 | Заготовки | 1 | 15 | 30 | 72.500\n"
-        "detail: КР-100 | Покраска | 1017 | Заготовки | 0 | 6 | 12 | 30.000\n"
-        "detail: КР-100 | Сварка | 0 | Готовая продукция | 2 | 15 | 30 | 284.200\n"
-        "detail: КР-200 | Сварка | 0 | Заготовки | 5 | 136.25 | 109 | 109.200\n"
-        "nomFooter: 8 | 172.25 | 181 | 495.90\n"
+        "detail: КР-100 | Покраска | 1 | Заготовки | 1 | 15 | 30 | 72,500\n"
+        "detail: КР-100 | Покраска | 1017 | Заготовки | 0 | 6 | 12 | 30,000\n"
+        "detail: КР-100 | Сварка | 0 | Готовая продукция | 2 | 15 | 30 | 284,200\n"
+        "detail: КР-200 | Сварка | 0 | Заготовки | 5 | 136,25 | 109 | 109,200\n"
+        "nomFooter: 8 | 172,25 | 181 | 495,90\n"
         "nomHeader: Рамы\n"
-        "detail: РМ-1 | Покраска | 1017 | Готовая продукция | 0 | 6 | 3 | 12.000\n"
-        "detail: РМ-1 | Сварка | 0 | Готовая продукция | 0 | 14 | 7 | 51.331\n"
-        "nomFooter: 0 | 20.00 | 10 | 63.33\n"
-        "reportFooter: Итого: | 8 | 192.25 | 191 | 559.23\n"
+        "detail: РМ-1 | Покраска | 1017 | Готовая продукция | 0 | 6 | 3 | 12,000\n"
+        "detail: РМ-1 | Сварка | 0 | Готовая продукция | 0 | 14 | 7 | 51,331\n"
+        "nomFooter: 0 | 20,00 | 10 | 63,33\n"
+        "reportFooter: Итого: | 8 | 192,25 | 191 | 559,23\n"
         "pageFooter: 1\n");
 
     // Group totals with the worker's maintenance work (1204 by day and 721
@@ -164,36 +167,36 @@ void TestReportLayouts::pages_data()
         "spacer:\n"
         "workerHeader: Иванов И.И. | Сумма без Р/К\n"
         "nomHeader: Каркасы\n"
-        "detail: Заготовки | Покраска |  (грунт) | 29 | 72.500\n"
-        "detail: Готовая продукция | Сварка |   | 28 | 284.200\n"
-        "nomFooter: Хоз.р.: | 1925 | Ср. сд.: | 0 | 57 | 356.700 | 297.250\n"
-        "nomFooter2: Итого: | 2281.700 | 1901.417\n"
+        "detail: Заготовки | Покраска |  (грунт) | 29 | 72,500\n"
+        "detail: Готовая продукция | Сварка |   | 28 | 284,200\n"
+        "nomFooter: Хоз.р.: | 1925 | Ср. сд.: | 0 | 57 | 356,700 | 297,250\n"
+        "nomFooter2: Итого: | 2281,700 | 1901,417\n"
         "nomHeader: Рамы\n"
-        "detail: Готовая продукция | Сварка |   | 7 | 51.330\n"
-        "nomFooter: Хоз.р.: | 0 | Ср. сд.: | 600 | 7 | 51.330 | 42.775\n"
-        "nomFooter2: Итого: | 651.330 | 542.775\n"
-        "workerFooter: 408.03 | 340.03\n"
-        "workerFooter2: 2933.030 | 2444.192\n"
+        "detail: Готовая продукция | Сварка |   | 7 | 51,330\n"
+        "nomFooter: Хоз.р.: | 0 | Ср. сд.: | 600 | 7 | 51,330 | 42,775\n"
+        "nomFooter2: Итого: | 651,330 | 542,775\n"
+        "workerFooter: 408,03 | 340,03\n"
+        "workerFooter2: 2933,030 | 2444,192\n"
         "workerHeader: Петров П.П. | Сумма без Р/К\n"
         "nomHeader: Каркасы\n"
-        "detail: Заготовки | Покраска |  (RAL: 1017) | 12 | 30.000\n"
-        "detail: Заготовки | Сварка |   | 95 | 99.750\n"
-        "nomFooter: Хоз.р.: | 0 | Ср. сд.: | 617.25 | 107 | 129.750 | 108.125\n"
-        "nomFooter2: Итого: | 747.000 | 622.500\n"
+        "detail: Заготовки | Покраска |  (RAL: 1017) | 12 | 30,000\n"
+        "detail: Заготовки | Сварка |   | 95 | 99,750\n"
+        "nomFooter: Хоз.р.: | 0 | Ср. сд.: | 617,25 | 107 | 129,750 | 108,125\n"
+        "nomFooter2: Итого: | 747,000 | 622,500\n"
         "nomHeader: Рамы\n"
-        "detail: Готовая продукция | Покраска |  (RAL: 1017) | 3 | 12.000\n"
-        "nomFooter: Хоз.р.: | 0 | Ср. сд.: | 0 | 3 | 12.000 | 10.000\n"
-        "nomFooter2: Итого: | 12.000 | 10.000\n"
-        "workerFooter: 141.75 | 118.13\n"
-        "workerFooter2: 759.000 | 632.500\n"
+        "detail: Готовая продукция | Покраска |  (RAL: 1017) | 3 | 12,000\n"
+        "nomFooter: Хоз.р.: | 0 | Ср. сд.: | 0 | 3 | 12,000 | 10,000\n"
+        "nomFooter2: Итого: | 12,000 | 10,000\n"
+        "workerFooter: 141,75 | 118,13\n"
+        "workerFooter2: 759,000 | 632,500\n"
         "workerHeader: Сидоров С. | Сумма без Р/К\n"
         "nomHeader: Каркасы\n"
-        "detail: Заготовки | Сварка |   | 9 | 9.450\n"
-        "nomFooter: Хоз.р.: | 0 | Ср. сд.: | 0 | 9 | 9.450 | 7.875\n"
-        "nomFooter2: Итого: | 9.450 | 7.875\n"
-        "workerFooter: 9.45 | 7.88\n"
-        "workerFooter2: 9.450 | 7.875\n"
-        "reportFooter: 559.23 | 466.03 | Хоз.р.: | 1925.00 | 1604.17 | Ср.сд.: | 1217.25 | 1014.38 | Итого: | 3701.48 | 3084.57\n"
+        "detail: Заготовки | Сварка |   | 9 | 9,450\n"
+        "nomFooter: Хоз.р.: | 0 | Ср. сд.: | 0 | 9 | 9,450 | 7,875\n"
+        "nomFooter2: Итого: | 9,450 | 7,875\n"
+        "workerFooter: 9,45 | 7,88\n"
+        "workerFooter2: 9,450 | 7,875\n"
+        "reportFooter: 559,23 | 466,03 | Хоз.р.: | 1925,00 | 1604,17 | Ср.сд.: | 1217,25 | 1014,38 | Итого: | 3701,48 | 3084,57\n"
         "pageFooter: 1\n");
 
     // Blanks only: the grand totals cover the rows that pass the filter,
@@ -204,27 +207,27 @@ void TestReportLayouts::pages_data()
         "spacer:\n"
         "workerHeader: Иванов И.И. | Сумма без Р/К\n"
         "nomHeader: Каркасы\n"
-        "detail: Заготовки | Покраска |  (грунт) | 29 | 72.500\n"
-        "nomFooter: Хоз.р.: | 1925 | Ср. сд.: | 0 | 29 | 72.500 | 60.417\n"
-        "nomFooter2: Итого: | 1997.500 | 1664.583\n"
-        "workerFooter: 72.50 | 60.42\n"
-        "workerFooter2: 2597.500 | 2164.583\n"
+        "detail: Заготовки | Покраска |  (грунт) | 29 | 72,500\n"
+        "nomFooter: Хоз.р.: | 1925 | Ср. сд.: | 0 | 29 | 72,500 | 60,417\n"
+        "nomFooter2: Итого: | 1997,500 | 1664,583\n"
+        "workerFooter: 72,50 | 60,42\n"
+        "workerFooter2: 2597,500 | 2164,583\n"
         "workerHeader: Петров П.П. | Сумма без Р/К\n"
         "nomHeader: Каркасы\n"
-        "detail: Заготовки | Покраска |  (RAL: 1017) | 12 | 30.000\n"
-        "detail: Заготовки | Сварка |   | 95 | 99.750\n"
-        "nomFooter: Хоз.р.: | 0 | Ср. сд.: | 617.25 | 107 | 129.750 | 108.125\n"
-        "nomFooter2: Итого: | 747.000 | 622.500\n"
-        "workerFooter: 129.75 | 108.13\n"
-        "workerFooter2: 747.000 | 622.500\n"
+        "detail: Заготовки | Покраска |  (RAL: 1017) | 12 | 30,000\n"
+        "detail: Заготовки | Сварка |   | 95 | 99,750\n"
+        "nomFooter: Хоз.р.: | 0 | Ср. сд.: | 617,25 | 107 | 129,750 | 108,125\n"
+        "nomFooter2: Итого: | 747,000 | 622,500\n"
+        "workerFooter: 129,75 | 108,13\n"
+        "workerFooter2: 747,000 | 622,500\n"
         "workerHeader: Сидоров С. | Сумма без Р/К\n"
         "nomHeader: Каркасы\n"
-        "detail: Заготовки | Сварка |   | 9 | 9.450\n"
-        "nomFooter: Хоз.р.: | 0 | Ср. сд.: | 0 | 9 | 9.450 | 7.875\n"
-        "nomFooter2: Итого: | 9.450 | 7.875\n"
-        "workerFooter: 9.45 | 7.88\n"
-        "workerFooter2: 9.450 | 7.875\n"
-        "reportFooter: 211.70 | 176.42 | Хоз.р.: | 1925.00 | 1604.17 | Ср.сд.: | 1217.25 | 1014.38 | Итого: | 3353.95 | 2794.96\n"
+        "detail: Заготовки | Сварка |   | 9 | 9,450\n"
+        "nomFooter: Хоз.р.: | 0 | Ср. сд.: | 0 | 9 | 9,450 | 7,875\n"
+        "nomFooter2: Итого: | 9,450 | 7,875\n"
+        "workerFooter: 9,45 | 7,88\n"
+        "workerFooter2: 9,450 | 7,875\n"
+        "reportFooter: 211,70 | 176,42 | Хоз.р.: | 1925,00 | 1604,17 | Ср.сд.: | 1217,25 | 1014,38 | Итого: | 3353,95 | 2794,96\n"
         "pageFooter: 1\n");
 
     // The worker's table; amounts without a mask print in the general form.
@@ -234,28 +237,29 @@ void TestReportLayouts::pages_data()
         "reportHeader:    Детальный отчет по рабочим за период с 01.11.2026 по 01.12.2026\n"
         "spacer:\n"
         "workerHeader: Иванов И.И. | Часы | Брак | Количество | Сумма\n"
-        "detail: КР-100 | Покраска | 1 | Заготовки | 6 | 1 | 30 | 72.50\n"
-        "detail: КР-100 | Сварка | 0 | Готовая продукция | 12 | 2 | 30 | 284.20\n"
-        "detail: РМ-1 | Сварка | 0 | Готовая продукция | 8 | 0 | 7 | 51.33\n"
-        "workerFooter: 3 | 67 | 408.03\n"
-        "workerTable: Часы | Сумма с р/к (р.) | Сумма без р/к (р.) | Хоз. раб. (дн.) | 8 | 1204 | 1003.33333333333 | "
-        "Хоз. раб. (нч.) | 4 | 721 | 600.833333333333 | Ср. сд. (дн.) | 3 | 600 | 500 | Ср. сд. (нч.) | 0 | 0 | 0 | "
-        "Сдел. | 26.00 | 408.03 | 340.03 | Итого: | 41.00 | 2933.03 | 2444.19 | Цена ср. сд. за 1 ч.: |  | 15.69 | 13.08\n"
+        "detail: КР-100 | Покраска | 1 | Заготовки | 6 | 1 | 30 | 72,50\n"
+        "detail: КР-100 | Сварка | 0 | Готовая продукция | 12 | 2 | 30 | 284,20\n"
+        "detail: РМ-1 | Сварка | 0 | Готовая продукция | 8 | 0 | 7 | 51,33\n"
+        "workerFooter: 3 | 67 | 408,03\n"
+        "workerTable: Часы | Сумма с р/к (р.) | Сумма без р/к (р.) | Хоз. раб. (дн.) | 8 | 1204 | 1003,33333333333 | "
+        "Хоз. раб. (нч.) | 4 | 721 | 600,833333333333 | Ср. сд. (дн.) | 3 | 600 | 500 | Ср. сд. (нч.) | 0 | 0 | 0 | "
+        "Сдел. | 26,00 | 408,03 | 340,03 | Итого: | 41,00 | 2933,03 | 2444,19 | Цена ср. сд. за 1 ч.: |  | 15,69 | 13,08\n"
         "workerHeader: Петров П.П. | Часы | Брак | Количество | Сумма\n"
-        "detail: КР-100 | Покраска | 1017 | Заготовки | 8 | 0 | 12 | 30.00\n"
-        "detail: КР-200 | Сварка | 0 | Заготовки | 8 | 5 | 100 | 99.75\n"
-        "detail: РМ-1 | Покраска | 1017 | Готовая продукция | 2 | 0 | 3 | 12.00\n"
-        "workerFooter: 5 | 115 | 141.75\n"
+        "detail: КР-100 | Покраска | 1017 | Заготовки | 8 | 0 | 12 | 30,00\n"
+        "detail: КР-200 | Сварка | 0 | Заготовки | 8 | 5 | 100 | 99,75\n"
+        "detail: РМ-1 | Покраска | 1017 | Готовая продукция | 2 | 0 | 3 | 12,00\n"
+        "workerFooter: 5 | 115 | 141,75\n"
         "workerTable: Часы | Сумма с р/к (р.) | Сумма без р/к (р.) | Хоз. раб. (дн.) | 0 | 0 | 0 | "
-        "Хоз. раб. (нч.) | 0 | 0 | 0 | Ср. сд. (дн.) | 0 | 0 | 0 | Ср. сд. (нч.) | 5 | 617.25 | 514.375 | "
-        "Сдел. | 18.00 | 141.75 | 118.13 | Итого: | 23.00 | 759.00 | 632.50 | Цена ср. сд. за 1 ч.: |  | 7.88 | 6.56\n"
+        "Хоз. раб. (нч.) | 0 | 0 | 0 | Ср. сд. (дн.) | 0 | 0 | 0 | Ср. сд. (нч.) | 5 | 617,25 | 514,375 | "
+        "Сдел. | 18,00 | 141,75 | 118,13 | Итого: | 23,00 | 759,00 | 632,50 | Цена ср. сд. за 1 ч.: |  | 7,88 | 6,56\n"
         "workerHeader: Сидоров С. | Часы | Брак | Количество | Сумма\n"
-        "detail: КР-200 | Сварка | 0 | Заготовки | 0 | 0 | 9 | 9.45\n"
-        "workerFooter: 0 | 9 | 9.45\n"
+        "detail: КР-200 | Сварка | 0 | Заготовки | 0 | 0 | 9 | 9,45\n"
+        "workerFooter: 0 | 9 | 9,45\n"
         "workerTable: Часы | Сумма с р/к (р.) | Сумма без р/к (р.) | Хоз. раб. (дн.) | 0 | 0 | 0 | "
         "Хоз. раб. (нч.) | 0 | 0 | 0 | Ср. сд. (дн.) | 0 | 0 | 0 | Ср. сд. (нч.) | 0 | 0 | 0 | "
-        "Сдел. | 0.00 | 9.45 | 7.88 | Итого: | 0.00 | 9.45 | 7.88 | Цена ср. сд. за 1 ч.: |  | 0.00 | 0.00\n"
-        "reportFooter: 191 | 559.23 | Хоз.р.: | 1925.00 | 1604.17 | Ср.сд.: | 1217.25 | 1014.38 | Итого: | 3701.48 | 3084.57\n"
+        "Сдел. | 0,00 | 9,45 | 7,88 | Итого: | 0,00 | 9,45 | 7,88 | Цена ср. сд. за 1 ч.: |  | 0,00 | 0,00\n"
+        "reportFooter: Количество: | 191 | Сдел.: | 559,23 | 466,03 | Хоз.р.: | 1925,00 | 1604,17 | Ср.сд.: | 1217,25 | "
+        "1014,38 | Итого: | 3701,48 | 3084,57\n"
         "pageFooter: 1\n");
 
     // A period without positions still prints its page.
@@ -263,7 +267,8 @@ void TestReportLayouts::pages_data()
         "=== page 1 ===\n"
         "reportHeader:    Детальный отчет по рабочим за период с 01.01.2020 по 01.02.2020\n"
         "spacer:\n"
-        "reportFooter: 0 | 0.00 | Хоз.р.: |  | 0.00 | Ср.сд.: |  | 0.00 | Итого: | 0.00 | 0.00\n"
+        "reportFooter: Количество: | 0 | Сдел.: | 0,00 | 0,00 | Хоз.р.: | 0,00 | 0,00 | Ср.сд.: | 0,00 | 0,00 | Итого: | "
+        "0,00 | 0,00\n"
         "pageFooter: 1\n");
 }
 
@@ -298,7 +303,8 @@ void TestReportLayouts::totalsMatchTheQuery_data()
         "'Итого:', to_char(sum(summa) + max(f_sum7_all) + max(f_sum8_all), 'FM9999999990.00'), "
         "to_char(round((sum(summa) + max(f_sum7_all) + max(f_sum8_all)) / 1.2, 2), 'FM9999999990.00')");
     const QString workersDetailed = QStringLiteral(
-        "trim_scale(sum(kolvo))::text, to_char(sum(summa), 'FM9999999990.00'), "
+        "'Количество:', trim_scale(sum(kolvo))::text, 'Сдел.:', to_char(sum(summa), 'FM9999999990.00'), "
+        "to_char(round(sum(summa) / 1.2, 2), 'FM9999999990.00'), "
         "'Хоз.р.:', to_char(max(f_sum7_all), 'FM9999999990.00'), to_char(round(max(f_sum7_all) / 1.2, 2), 'FM9999999990.00'), "
         "'Ср.сд.:', to_char(max(f_sum8_all), 'FM9999999990.00'), to_char(round(max(f_sum8_all) / 1.2, 2), 'FM9999999990.00'), "
         "'Итого:', to_char(sum(summa) + max(f_sum7_all) + max(f_sum8_all), 'FM9999999990.00'), "
@@ -330,7 +336,14 @@ void TestReportLayouts::totalsMatchTheQuery()
     check.open();
     QStringList expected;
     for (int i = 0; i < check.fieldNames().size(); ++i)
-        expected << check.valueAt(0, i).toString();
+    {
+        // Amounts print with the decimal comma.
+        QString v = check.valueAt(0, i).toString();
+        static const QRegularExpression amount(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
+        if (amount.match(v).hasMatch())
+            v.replace(QLatin1Char('.'), QLatin1Char(','));
+        expected << v;
+    }
     QCOMPARE(printed, expected);
 }
 
@@ -391,6 +404,74 @@ void TestReportLayouts::hoursByDay()
     }
 }
 
+void TestReportLayouts::perWorkerStatement_data()
+{
+    // The 22 dates of w_Report: pairs (from, to) in the order the
+    // statements number them.
+    QTest::addColumn<QVector<QDate>>("dates");
+    const auto same = [](const QDate &from, const QDate &to) {
+        QVector<QDate> d;
+        for (int i = 0; i < 11; ++i)
+            d << from << to;
+        return d;
+    };
+    QTest::newRow("the month") << same(ReportFixture::from(), ReportFixture::to());
+    QTest::newRow("two months") << same(QDate(2026, 10, 1), QDate(2026, 12, 31));
+    QTest::newRow("empty period") << same(QDate(2020, 1, 1), QDate(2020, 2, 1));
+    // Each sum with a period of its own, as the statement allows.
+    QVector<QDate> mixed = same(ReportFixture::from(), ReportFixture::to());
+    mixed[2] = QDate(2026, 11, 7);  // night maintenance from the 7th
+    mixed[5] = QDate(2026, 11, 8);  // average piecework up to the 8th
+    mixed[11] = QDate(2026, 12, 31); // maintenance hours into December
+    mixed[16] = QDate(2026, 12, 1);  // night average-piecework hours from December
+    QTest::newRow("a period per sum") << mixed;
+}
+
+void TestReportLayouts::perWorkerStatement()
+{
+    QFETCH(QVector<QDate>, dates);
+    // A fitter with maintenance work and no positions has no rows in either.
+    m_db->exec(QStringLiteral("begin; insert into accounts_dep.fatigue(id_p, id_o, id_nom, d_date, i_mnth, i_year, "
+                              "i_smena, cnt, price, i_holiday, i_night) "
+                              "select max(id) + 1, 7777, 1, '2026-11-10', 11, 2026, 1, 8, 99.5, 0, 0 from accounts_dep.person"));
+    // Another product of the same mark and another kind of the same name:
+    // their positions fall into Ivanov's rows of "КР-100" and "Сварка".
+    Factory f(*m_db);
+    const int ivanov = m_db->value(QStringLiteral("select id from accounts_dep.person where fio like 'Иванов%'")).toInt();
+    const int twin = f.product(QStringLiteral("КР-100"), f.group(QStringLiteral("Каркасы особые")), 0.75);
+    const int welding = f.operation(twin, f.kind(QStringLiteral("Сварка")), 0, {3.3});
+    f.position(Factory::Position{ivanov, twin, welding, QDate(2026, 11, 16), 1, 3.3, 7, 1, 3});
+    f.position(Factory::Position{ivanov, twin, welding, QDate(2026, 11, 17), 2, 3.3, 5, 0, 2});
+    const auto rows = [&](const QString &sql) {
+        Dataset q(sql);
+        for (int i = 0; i < 22; ++i)
+            q.setParam(QStringLiteral("data%1").arg(i + 1), dates[i]);
+        q.open();
+        QStringList out;
+        for (int r = 0; r < q.recordCount(); ++r) {
+            QStringList values;
+            for (int c = 0; c < q.fieldNames().size(); ++c)
+                values << q.fieldNames()[c] + QLatin1Char('=') + q.valueAt(r, c).toString();
+            out << values.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    const QStringList given = rows(TForm20::perRowSql());
+    const QStringList joined = rows(TForm20::perWorkerSql());
+    m_db->exec(QStringLiteral("rollback"));
+    // Rows that the order leaves tied may come in either order.
+    QStringList a = given, b = joined;
+    a.sort();
+    b.sort();
+    QCOMPARE(b, a);
+    // The order by worker, mark, kind and stage is kept.
+    const auto key = [](const QString &row) { return row.section(QLatin1Char('|'), 0, 3); };
+    for (int i = 0; i < given.size(); ++i)
+        QCOMPARE(key(joined[i]), key(given[i]));
+    if (QTest::currentDataTag() == QLatin1String("the month"))
+        QCOMPARE(given.size(), 7); // the twin's positions joined Ivanov's "КР-100 | Сварка" row
+}
+
 void TestReportLayouts::batch_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -445,7 +526,7 @@ void TestReportLayouts::batch()
     if (file.endsWith(QLatin1String(".pdf"))) {
         const QString text = commandOutput(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
         QVERIFY2(text.contains(QStringLiteral("Отчет по рабочим за период с 01.11.2026 по 01.12.2026"))
-                     && text.contains(QStringLiteral("Петров П.П.")) && text.contains(QStringLiteral("3084.57")),
+                     && text.contains(QStringLiteral("Петров П.П.")) && text.contains(QStringLiteral("3084,57")),
                  qPrintable(text));
     } else {
         const QString strings = commandOutput(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/sharedStrings.xml")});

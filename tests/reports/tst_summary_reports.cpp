@@ -52,6 +52,7 @@ private Q_SLOTS:
     void defaultPeriod_data();
     void defaultPeriod();
     void labelsForEveryInput();
+    void boldCaptionsAndCentred();
     void reportButtons_data();
     void reportButtons();
     void exportCells_data();
@@ -128,6 +129,34 @@ void TestSummaryReports::labelsForEveryInput()
         QCOMPARE(m_form->RadioGroup1->button(i)->accessibleName(), m_form->RadioGroup1->items()[i]);
     QCOMPARE(m_form->Button6->text(), QStringLiteral("Excel (0 из 0)"));
     QVERIFY(!m_form->Button6->accessibleName().isEmpty());
+}
+
+void TestSummaryReports::boldCaptionsAndCentred()
+{
+    // Only the two captions are bold, not what the groups hold.
+    QVERIFY(m_form->RadioGroup1->font().bold());
+    QVERIFY(m_form->GroupBox1->font().bold());
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!m_form->RadioGroup1->button(i)->font().bold());
+    for (QWidget *w : {static_cast<QWidget *>(m_form->Label1), static_cast<QWidget *>(m_form->DTPicker1),
+                       static_cast<QWidget *>(m_form->Label2), static_cast<QWidget *>(m_form->DTPicker2)})
+        QVERIFY2(!w->font().bold(), qPrintable(w->objectName()));
+    QVERIFY(!m_form->Button4->font().bold());
+
+    // Opened from the day sheet, it stands in the middle of it.
+    QDialog daySheet;
+    daySheet.setGeometry(200, 150, 1280, 720);
+    m_form->setParent(&daySheet, m_form->windowFlags());
+    QPoint centre;
+    Modal::Scope scope([&](QDialog *dialog) {
+        if (dialog == m_form)
+            centre = m_form->frameGeometry().center();
+        return 0;
+    });
+    m_form->showForDate(QDate(2026, 12, 11));
+    m_form->setParent(nullptr, m_form->windowFlags());
+    QVERIFY2((centre - daySheet.frameGeometry().center()).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
 }
 
 void TestSummaryReports::reportButtons_data()
