@@ -12,6 +12,8 @@
 #include "Unit18.h"
 #include "Unit20.h"
 #include "Unit21.h"
+#include "Unit24.h"
+#include "Unit25.h"
 
 #include <QSqlDatabase>
 
@@ -34,6 +36,8 @@ bool createWindows(const QStringList &arguments)
     Form16 = new TForm16;
     Form17 = new TForm17;
     Form20 = new TForm20;
+    Form24 = new TForm24;
+    Form25 = new TForm25;
     // -- windows: end
     return true;
 }
@@ -41,6 +45,10 @@ bool createWindows(const QStringList &arguments)
 void destroyWindows()
 {
     // -- destroy: begin
+    delete Form25;
+    Form25 = nullptr;
+    delete Form24;
+    Form24 = nullptr;
     delete Form20;
     Form20 = nullptr;
     delete Form17;

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 #include "Unit11.h"
+#include "Unit25.h"
 #include "Unit5.h"
 #include "Unit6.h"
 #include "Unit23.h"
@@ -155,7 +156,6 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     Button4 = new QPushButton(QStringLiteral("Выход"), this);
     for (QPushButton *b : {Button1, Button2, Button3, Button8, Button5, Button4})
         b->setAutoDefault(false);
-    Button5->setEnabled(false);
 
     // Keys for the foreman who works from the keyboard.
     const auto key = [this](const QKeySequence &sequence, const std::function<void()> &action, QWidget *guard) {
@@ -214,6 +214,7 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(N5, &QAction::triggered, this, &TForm1::N5Click);
     connect(N1, &QAction::triggered, this, &TForm1::N1Click);
     connect(N10, &QAction::triggered, this, &TForm1::N10Click);
@@ -479,4 +480,10 @@ void TForm1::N10Click()
 {
     Form18->showForDate(today());
     FormActivate();
+}
+
+void TForm1::Button5Click()
+{
+    Form25->DTPcker1->setDate(DateT->date());
+    showChild(Form25);
 }

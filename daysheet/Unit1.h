@@ -96,6 +96,7 @@ public Q_SLOTS:
     void Timer1Timer();
     void N1Click();
     void N10Click();
+    void Button5Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
