@@ -1,7 +1,11 @@
 #include "Unit1.h"
 #include "Unit11.h"
 #include "Unit25.h"
+#include "Unit3.h"
+#include "Unit4.h"
 #include "Unit5.h"
+#include "Unit8.h"
+#include "Unit26.h"
 #include "Unit6.h"
 #include "Unit23.h"
 #include "Unit18.h"
@@ -88,7 +92,7 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     N10 = N7->addAction(QStringLiteral("Сводные отчеты"));
     N5 = MainMenu1->addAction(QStringLiteral("Выход"));
     // Windows that this build does not have yet stay visible but disabled.
-    for (QAction *a : {N3, N4, N6, N8, N9, N13, N17, N23, N20, N22, N18, N19})
+    for (QAction *a : {N9, N13, N17, N23, N20, N22, N18, N19})
         a->setEnabled(false);
 
     RadioButton1 = new QRadioButton(QStringLiteral("Смена №1"), this);
@@ -218,6 +222,10 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     connect(N5, &QAction::triggered, this, &TForm1::N5Click);
     connect(N1, &QAction::triggered, this, &TForm1::N1Click);
     connect(N10, &QAction::triggered, this, &TForm1::N10Click);
+    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
+    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+    connect(N6, &QAction::triggered, this, &TForm1::N6Click);
+    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
     selectShift(1);
@@ -474,6 +482,34 @@ void TForm1::N1Click()
     Form5->OpenList();
     showChild(Form5);
     DataModule6->Workers.close();
+}
+
+void TForm1::N3Click()
+{
+    Form3->OpenList();
+    showChild(Form3);
+    DataModule6->Izdel.close();
+}
+
+void TForm1::N4Click()
+{
+    Form4->OpenList();
+    showChild(Form4);
+    DataModule6->Oper.close();
+}
+
+void TForm1::N6Click()
+{
+    Form8->OpenList();
+    showChild(Form8);
+    DataModule6->Vid_oper.close();
+}
+
+void TForm1::N8Click()
+{
+    Form26->OpenList();
+    showChild(Form26);
+    Form26->item.close();
 }
 
 void TForm1::N10Click()

@@ -222,7 +222,7 @@ void TForm24::Button3Click()
 
 void TForm24::Button4Click()
 {
-    if (const auto group = Form26->PickGroup()) {
+    if (const auto group = Form26->ShowPicking24()) {
         GroupId = group->id;
         Edit2->setText(group->caption.trimmed());
     }

@@ -79,7 +79,7 @@ class TestMaintenanceWindows : public QObject
         Modal::Scope scope([&](QDialog *d) {
             if (d != Form26 || !Form26->item.locate(QStringLiteral("id"), id))
                 return int(QDialog::Rejected);
-            Form26->Button3Click();
+            Form26->DBGrid1DblClick();
             return Form26->result();
         });
         Form24->Button4Click();
