@@ -520,6 +520,7 @@ void TForm1::N10Click()
 
 void TForm1::Button5Click()
 {
-    Form25->DTPcker1->setDate(DateT->date());
+    Form25->Open(DateT->date());
     showChild(Form25);
+    Form25->fatigue.close();
 }

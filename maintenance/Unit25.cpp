@@ -1,5 +1,6 @@
 #include "Unit25.h"
 #include "Unit24.h"
+#include "dberror.h"
 #include "dbgrid.h"
 #include "errordisplay.h"
 #include "maintenancework.h"
@@ -96,10 +97,12 @@ QDate TForm25::listDate() const
     return DTPcker1->date();
 }
 
-void TForm25::showEvent(QShowEvent *event)
+void TForm25::Open(const QDate &date)
 {
-    QDialog::showEvent(event);
-    ErrorDisplay::guard([this] { FormActivate(); });
+    const QSignalBlocker quiet(DTPcker1);
+    DTPcker1->setDate(date);
+    DTPcker1Change();
+    FormActivate();
 }
 
 void TForm25::openList()
@@ -120,7 +123,7 @@ void TForm25::DTPcker1Change()
 {
     const int weekday = listDate().dayOfWeek();
     CBox1->setChecked(weekday == Qt::Saturday || weekday == Qt::Sunday);
-    if (isVisible())
+    if (fatigue.isOpen())
         ErrorDisplay::guard([this] { openList(); });
 }
 

@@ -32,6 +32,10 @@ public:
     QCheckBox *CBox1;     // "Выходной"
     QPushButton *Button8; // "Выход"
 
+    // The day sheet's opener: the list of that date, "Выходной" ticked on
+    // a Saturday or Sunday. The caller then shows the window.
+    void Open(const QDate &date);
+
     QDate listDate() const;
     // Reads the list again and goes back to a row number (or the last row).
     void reopenAt(int recNo);
@@ -44,9 +48,6 @@ public Q_SLOTS:
     void Button6Click();
     void Button7Click();
     void Button1Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void openList();
