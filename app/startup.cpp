@@ -18,10 +18,12 @@
 #include "Unit16.h"
 #include "Unit17.h"
 #include "Unit18.h"
+#include "Unit19.h"
 #include "Unit20.h"
 #include "Unit21.h"
 #include "Unit24.h"
 #include "Unit25.h"
+#include "Unit27.h"
 
 #include <QSqlDatabase>
 
@@ -44,6 +46,7 @@ bool createWindows(const QStringList &arguments)
     Form10 = new TForm10(Form1);
     Form11 = new TForm11(Form1);
     Form18 = new TForm18;
+    Form19 = new TForm19(Form1);
     Form21 = new TForm21;
     Form15 = new TForm15;
     Form16 = new TForm16;
@@ -53,6 +56,7 @@ bool createWindows(const QStringList &arguments)
     Form24 = new TForm24;
     Form25 = new TForm25;
     Form26 = new TForm26;
+    Form27 = new TForm27(Form1);
     Form29 = new TForm29;
     // -- windows: end
     return true;
@@ -63,6 +67,8 @@ void destroyWindows()
     // -- destroy: begin
     delete Form29;
     Form29 = nullptr;
+    delete Form27;
+    Form27 = nullptr;
     delete Form26;
     Form26 = nullptr;
     delete Form25;
@@ -81,6 +87,8 @@ void destroyWindows()
     Form15 = nullptr;
     delete Form21;
     Form21 = nullptr;
+    delete Form19;
+    Form19 = nullptr;
     delete Form18;
     Form18 = nullptr;
     delete Form11;

@@ -9,6 +9,8 @@
 #include "Unit6.h"
 #include "Unit23.h"
 #include "Unit18.h"
+#include "Unit19.h"
+#include "Unit27.h"
 #include "dataset.h"
 #include "dbgrid.h"
 #include "hourssheet.h"
@@ -92,7 +94,7 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     N10 = N7->addAction(QStringLiteral("Сводные отчеты"));
     N5 = MainMenu1->addAction(QStringLiteral("Выход"));
     // Windows that this build does not have yet stay visible but disabled.
-    for (QAction *a : {N9, N13, N17, N23, N20, N22, N18, N19})
+    for (QAction *a : {N23, N22, N19})
         a->setEnabled(false);
 
     RadioButton1 = new QRadioButton(QStringLiteral("Смена №1"), this);
@@ -226,6 +228,11 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
     connect(N6, &QAction::triggered, this, &TForm1::N6Click);
     connect(N8, &QAction::triggered, this, &TForm1::N8Click);
+    connect(N13, &QAction::triggered, this, &TForm1::N13Click);
+    connect(N9, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Piecework, today()); });
+    connect(N17, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::General, today()); });
+    connect(N18, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Average, today()); });
+    connect(N20, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Maintenance, today()); });
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
     selectShift(1);
@@ -510,6 +517,11 @@ void TForm1::N8Click()
     Form26->OpenList();
     showChild(Form26);
     Form26->item.close();
+}
+
+void TForm1::N13Click()
+{
+    Form19->showForMonth(DateT->date());
 }
 
 void TForm1::N10Click()

@@ -101,6 +101,7 @@ public Q_SLOTS:
     void N8Click();
     void N10Click();
     void Button5Click();
+    void N13Click();
 
 protected:
     void showEvent(QShowEvent *event) override;

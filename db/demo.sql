@@ -238,6 +238,7 @@ SELECT dd.data, dd.weekend, p.id AS w_id, s.smena,
        CASE WHEN s.smena = 4 THEN 1
             ELSE 1 + floor(pg_temp.h('n' || p.id || dd.data) * 3)::integer END AS npos,
        CASE WHEN s.smena = 4 THEN 2 + floor(pg_temp.h('ot' || p.id || dd.data) * 3)::integer
+            WHEN pg_temp.h('long' || p.id || dd.data) < 0.04 THEN 10   -- a long day now and then
             ELSE 8 END AS hours
   FROM demo_day dd
   CROSS JOIN demo_worker w

@@ -99,6 +99,8 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    case Qt::ForegroundRole:
+        return m_columns[section].titleColor.isValid() ? QVariant(m_columns[section].titleColor) : QVariant();
     default:
         return {};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QTableView>
 #include <functional>
 
@@ -16,6 +17,8 @@ struct GridColumn {
     // A number mask of the reports ("#0.00"): numbers in the column are shown
     // with that many decimals and the Russian decimal comma. Empty: as sent.
     QString mask = {};
+    // The title's font colour; invalid: the header's own.
+    QColor titleColor = {};
 };
 
 // The rows of a dataset as a table model, in the order the dataset serves

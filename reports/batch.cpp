@@ -32,23 +32,6 @@ void printError(const QString &text)
     err << text << Qt::endl;
 }
 
-// Message boxes become lines on the error output; every error is counted.
-class ErrorOutput : public Msg::Service
-{
-public:
-    int errors = 0;
-    Msg::Button show(const QString &text, const QString &caption, int buttons, Msg::Icon icon) override
-    {
-        if (icon == Msg::Icon::Error) {
-            ++errors;
-            printError(caption == QLatin1String("Ошибка") ? text : caption + QStringLiteral(": ") + text);
-        } else if (icon != Msg::Icon::Information) {
-            printError(text);
-        }
-        return (buttons & Msg::No) ? Msg::No : Msg::Ok;
-    }
-};
-
 struct Failure
 {
     QString message;
@@ -65,19 +48,33 @@ QDate parseDate(const QString &option, const QString &text)
 
 } // namespace
 
+Msg::Button BatchMessages::show(const QString &text, const QString &caption, int buttons, Msg::Icon icon)
+{
+    if (icon == Msg::Icon::Error) {
+        ++errors;
+        printError(caption == QLatin1String("Ошибка") ? text : caption + QStringLiteral(": ") + text);
+    } else if (icon != Msg::Icon::Information) {
+        printError(text);
+    }
+    return (buttons & Msg::No) ? Msg::No : Msg::Ok;
+}
+
+bool connectBatchDatabase(const QString &database, const QString &server, QString *error)
+{
+    // The program's rule: both only when the server is given.
+    if (server.isEmpty())
+        return openMainConnection(Connection::builtInDatabase(), Connection::builtInServer(), error);
+    return openMainConnection(database, server, error);
+}
+
 int runReportBatch(const QStringList &arguments)
 {
-    return runReportBatch(arguments, [](const QString &database, const QString &server, QString *error) {
-        // The program's rule: both only when the server is given.
-        if (server.isEmpty())
-            return openMainConnection(Connection::builtInDatabase(), Connection::builtInServer(), error);
-        return openMainConnection(database, server, error);
-    });
+    return runReportBatch(arguments, connectBatchDatabase);
 }
 
 int runReportBatch(const QStringList &arguments, const BatchConnector &connect)
 {
-    ErrorOutput output;
+    BatchMessages output;
     Msg::Service *previous = Msg::setService(&output);
     struct Restore {
         Msg::Service *service;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "messages.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -24,3 +26,16 @@ int runReportBatch(const QStringList &arguments);
 // The same with the way to the database given (tests).
 using BatchConnector = std::function<bool(const QString &database, const QString &server, QString *error)>;
 int runReportBatch(const QStringList &arguments, const BatchConnector &connect);
+
+// Message boxes of a batch run become lines on the error output; errors are
+// counted.
+class BatchMessages : public Msg::Service
+{
+public:
+    int errors = 0;
+    Msg::Button show(const QString &text, const QString &caption, int buttons, Msg::Icon icon) override;
+};
+
+// Opens the program's connection as the batch commands do: the given
+// database and server, or the built-in ones when no server is given.
+bool connectBatchDatabase(const QString &database, const QString &server, QString *error);

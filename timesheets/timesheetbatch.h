@@ -1,0 +1,31 @@
+#pragma once
+
+#include "batch.h"
+
+#include <QStringList>
+
+// The month-end of the timesheets without the windows:
+//
+//   tabel rebuild shifts|maintenance --month M --year Y [--db NAME --server ADDRESS]
+//   tabel export hours|piecework|general|maintenance|average --month M --year Y
+//         --xlsx FILE [--db NAME --server ADDRESS]
+//   tabel report hours --month M --year Y --pdf FILE [--db NAME --server ADDRESS]
+//
+// The rebuilds are the windows' "Перестроить"; "hours" is the export and
+// the printed hours sheet of the shift timesheet, the other four the
+// exports of the piecework and general timesheet's variants. Exit codes and
+// messages are those of the report batch (0 done, 1 failed while working,
+// 2 wrong arguments).
+namespace TimesheetBatch {
+
+// Whether the arguments are a timesheet command (rebuild, or report/export
+// of one of the names above).
+bool handles(const QStringList &arguments);
+
+int run(const QStringList &arguments, const BatchConnector &connect = connectBatchDatabase);
+
+} // namespace TimesheetBatch
+
+// Every batch command of the program: the timesheets' and the period
+// reports'.
+int runBatch(const QStringList &arguments);

@@ -1,0 +1,172 @@
+#include "timesheetqueries.h"
+#include "dataset.h"
+#include "reportnumber.h"
+
+namespace Timesheets {
+
+namespace {
+
+QString dayColumnSum()
+{
+    QStringList terms;
+    for (int d = 1; d <= 31; ++d)
+        terms << QStringLiteral("coalesce(d%1,0)").arg(d);
+    return terms.join(QLatin1Char('+'));
+}
+
+QString daySums()
+{
+    QStringList items;
+    for (int d = 1; d <= 31; ++d)
+        items << QStringLiteral("sum(h.d%1) as d%1").arg(d);
+    return items.join(QStringLiteral(", "));
+}
+
+QString maintenanceSql(int kind)
+{
+    const QString k = QString::number(kind);
+    return QStringLiteral(
+               "select p.s_caption fio, p.id,h.i_type, case when h.i_night=0 then 'дн.' else 'ноч.' end as s_night, "
+               "h.i_night, (select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date1 and "
+               "f.d_date>=:d_date2 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) i_time, "
+               "(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:d_date3 and "
+               "f.d_date>=:d_date4 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) f_price, "
+               "(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else "
+               "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end from accounts_dep.fatigue f where "
+               "f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) "
+               "average_price,")
+               .arg(k)
+        + daySums()
+        + QStringLiteral(" from cmn_contractor.person p, accounts_dep.h_tabel h where h.year=:i_year and "
+                         "h.month=:i_month and h.w_id=p.id and i_type=%1 group by p.id, p.s_caption, h.i_type, "
+                         "h.i_night order by fio")
+              .arg(k);
+}
+
+} // namespace
+
+QString shiftSheetSql(int shift)
+{
+    const QString sum = dayColumnSum();
+    return QStringLiteral("select person.s_caption fio, (") + sum + QStringLiteral(") as summ, case when (") + sum
+        + QStringLiteral(")=0 then 0 else (sum(s.cena*(kol_vo-brak))/(") + sum
+        + QStringLiteral(")) end ::numeric(10,2) as average_price, sum(s.cena*(kol_vo-brak))::numeric(10,2) as "
+                         "cena_all, h_tabel.* from accounts_dep.h_tabel, cmn_contractor.person, accounts_dep.smena s "
+                         "where h_tabel.w_id=person.s_code::integer and h_tabel.smena=%1 and month=:mnth and "
+                         "s.w_id = h_tabel.w_id and h_tabel.year=:yea and s.data >=:date1 and s.data <:date2 group by "
+                         "person.s_caption,h_tabel.w_id,h_tabel.month,h_tabel.year,h_tabel.smena,h_tabel.id order by "
+                         "fio")
+              .arg(shift);
+}
+
+void bindShiftSheet(Dataset &query, const MonthRange &month)
+{
+    query.setParam(QStringLiteral("mnth"), month.month);
+    query.setParam(QStringLiteral("yea"), month.year);
+    query.setParam(QStringLiteral("date1"), month.first());
+    query.setParam(QStringLiteral("date2"), month.next());
+}
+
+const VariantInfo &variantInfo(Variant variant)
+{
+    static const VariantInfo infos[] = {
+        {Variant::Piecework, QStringLiteral("Табель сделка (27)"), 9, QStringLiteral("H_Tabel0"), 238, false, true},
+        {Variant::General, QStringLiteral("Общий табель (27)"), 17, QStringLiteral("H_Tabel_all"), 304, false, false},
+        {Variant::Average, QStringLiteral("Табель ср. сдельная (27)"), 15, QStringLiteral("H_Tabel7778"), 208, true,
+         true},
+        {Variant::Maintenance, QStringLiteral("Табель хоз. работы (27)"), 14, QStringLiteral("H_Tabel7777"), 208, true,
+         true},
+    };
+    return infos[int(variant)];
+}
+
+QString sheetSql(Variant variant)
+{
+    switch (variant) {
+    case Variant::Piecework:
+        return QStringLiteral(
+                   "select p.s_caption fio, p.id,h.i_type, (select sum(s.time) from accounts_dep.smena s where "
+                   "s.data<:d_date1 and s.data>=:d_date2 and s.w_id=p.id) i_time, (select "
+                   "sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s where s.data<:d_date3 and "
+                   "s.data>=:d_date4 and s.w_id=p.id) f_price, (select case when coalesce(sum(s.time),0)::numeric(10,2)=0 "
+                   "then 0 else coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(10,2) end from "
+                   "accounts_dep.smena s where s.data<:d_date5 and s.data>=:d_date6 and s.w_id=p.id) average_price,")
+            + daySums()
+            + QStringLiteral(" from cmn_contractor.person p, accounts_dep.h_tabel h where h.year=:i_year and "
+                             "h.month=:i_month and h.w_id=p.id and i_type=0 group by p.id, p.s_caption, h.i_type "
+                             "order by fio");
+    case Variant::General:
+        return QStringLiteral(
+                   "select p.s_caption fio, p.id, coalesce((select sum(s.time) from accounts_dep.smena s where "
+                   "s.data<:d_date1 and s.data>=:d_date2 and s.w_id=p.id),0)+ coalesce((select sum(f.cnt) from "
+                   "accounts_dep.fatigue f where f.d_date<:d_date7 and f.d_date>=:d_date8 and f.id_p=p.id),0) i_time, "
+                   "coalesce((select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s where "
+                   "s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id),0)+ coalesce((select "
+                   "sum(f.cnt*f.price)::numeric(10,2)from accounts_dep.fatigue f where f.d_date<:d_date5 and "
+                   "f.d_date>=:d_date6 and f.id_p=p.id),0) f_price,")
+            + daySums()
+            + QStringLiteral(" from cmn_contractor.person p, accounts_dep.h_tabel h where h.year=:i_year and "
+                             "h.month=:i_month and h.w_id=p.id group by p.id, p.s_caption order by fio");
+    case Variant::Average:
+        return maintenanceSql(7778);
+    case Variant::Maintenance:
+        return maintenanceSql(7777);
+    }
+    return {};
+}
+
+void bindSheet(Dataset &query, Variant variant, const MonthRange &month)
+{
+    query.setParam(QStringLiteral("i_month"), month.month);
+    query.setParam(QStringLiteral("i_year"), month.year);
+    const int dates = variant == Variant::General ? 8 : 6;
+    for (int i = 1; i <= dates; ++i)
+        query.setParam(QStringLiteral("d_date%1").arg(i), i % 2 ? month.next() : month.first());
+}
+
+QString totalSql(Total total)
+{
+    switch (total) {
+    case Total::Piecework:
+        return QStringLiteral("select sum((s.kol_vo-s.brak)*s.cena)::numeric(100,2) as price from accounts_dep.smena s "
+                              "where s.data<:d_date1 and s.data>=:d_date2 and s.cena>0 and s.kol_vo>0");
+    case Total::Maintenance:
+    case Total::Average:
+        return QStringLiteral("select sum(f.cnt*f.price)::numeric(100,2) as price from accounts_dep.fatigue f where "
+                              "f.d_date<:d_date1 and f.d_date>=:d_date2 and f.cnt>0 and f.price>0 and f.id_o=%1")
+            .arg(total == Total::Maintenance ? 7777 : 7778);
+    case Total::All:
+        // A month without positions or without records still has a total:
+        // the missing part counts as 0.
+        return QStringLiteral(
+            "select( (coalesce((select sum((s.kol_vo-s.brak)*s.cena) from accounts_dep.smena s where s.data<:d_date1 "
+            "and s.data>=:d_date2 and s.cena>0 and s.kol_vo>0),0)+ coalesce((select sum(f.cnt*f.price) from "
+            "accounts_dep.fatigue f where f.d_date<:d_date3 and f.d_date>=:d_date4 and f.cnt>0 and f.price>0),0))"
+            "::numeric(20,2)) price");
+    }
+    return {};
+}
+
+void bindTotal(Dataset &query, Total total, const MonthRange &month)
+{
+    const int dates = total == Total::All ? 4 : 2;
+    for (int i = 1; i <= dates; ++i)
+        query.setParam(QStringLiteral("d_date%1").arg(i), i % 2 ? month.next() : month.first());
+}
+
+QString yearsSql()
+{
+    return QStringLiteral("select distinct ht.year from accounts_dep.h_tabel ht order by year");
+}
+
+QString moneyText(const QString &serverText)
+{
+    if (serverText.isEmpty())
+        return {};
+    const auto n = Report::Number::parse(serverText);
+    if (!n)
+        return serverText;
+    return Report::formatNumber(*n, QStringLiteral("#0.00"), QLatin1Char(','));
+}
+
+} // namespace Timesheets
