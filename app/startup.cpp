@@ -2,8 +2,16 @@
 #include "Unit1.h"
 #include "Unit11.h"
 #include "Unit2.h"
+#include "Unit3.h"
 #include "Unit4.h"
 #include "Unit5.h"
+#include "Unit7.h"
+#include "Unit8.h"
+#include "Unit9.h"
+#include "Unit10.h"
+#include "Unit22.h"
+#include "Unit26.h"
+#include "Unit29.h"
 #include "Unit23.h"
 #include "Unit6.h"
 #include "Unit15.h"
@@ -13,6 +21,8 @@
 #include "Unit19.h"
 #include "Unit20.h"
 #include "Unit21.h"
+#include "Unit24.h"
+#include "Unit25.h"
 #include "Unit27.h"
 
 #include "program.h"
@@ -31,17 +41,27 @@ bool createWindows(const QStringList &arguments)
     // The other windows, in this order. Each lives until the program ends.
     // -- windows: begin
     Form2 = new TForm2(Form1);
+    Form3 = new TForm3(Form1);
     Form4 = new TForm4(Form1);
     Form5 = new TForm5(Form1);
+    Form7 = new TForm7(Form1);
+    Form8 = new TForm8(Form1);
+    Form9 = new TForm9(Form1);
+    Form10 = new TForm10(Form1);
     Form11 = new TForm11(Form1);
     Form18 = new TForm18;
+    Form19 = new TForm19(Form1);
     Form21 = new TForm21;
     Form15 = new TForm15;
     Form16 = new TForm16;
     Form17 = new TForm17;
     Form20 = new TForm20;
-    Form19 = new TForm19(Form1);
+    Form22 = new TForm22(Form1);
+    Form24 = new TForm24;
+    Form25 = new TForm25;
+    Form26 = new TForm26;
     Form27 = new TForm27(Form1);
+    Form29 = new TForm29;
     // -- windows: end
     return true;
 }
@@ -67,10 +87,18 @@ int run(const QStringList &arguments)
 void destroyWindows()
 {
     // -- destroy: begin
+    delete Form29;
+    Form29 = nullptr;
     delete Form27;
     Form27 = nullptr;
-    delete Form19;
-    Form19 = nullptr;
+    delete Form26;
+    Form26 = nullptr;
+    delete Form25;
+    Form25 = nullptr;
+    delete Form24;
+    Form24 = nullptr;
+    delete Form22;
+    Form22 = nullptr;
     delete Form20;
     Form20 = nullptr;
     delete Form17;
@@ -81,14 +109,26 @@ void destroyWindows()
     Form15 = nullptr;
     delete Form21;
     Form21 = nullptr;
+    delete Form19;
+    Form19 = nullptr;
     delete Form18;
     Form18 = nullptr;
     delete Form11;
     Form11 = nullptr;
+    delete Form10;
+    Form10 = nullptr;
+    delete Form9;
+    Form9 = nullptr;
+    delete Form8;
+    Form8 = nullptr;
+    delete Form7;
+    Form7 = nullptr;
     delete Form5;
     Form5 = nullptr;
     delete Form4;
     Form4 = nullptr;
+    delete Form3;
+    Form3 = nullptr;
     delete Form2;
     Form2 = nullptr;
     // -- destroy: end

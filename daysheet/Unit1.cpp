@@ -1,6 +1,11 @@
 #include "Unit1.h"
 #include "Unit11.h"
+#include "Unit25.h"
+#include "Unit3.h"
+#include "Unit4.h"
 #include "Unit5.h"
+#include "Unit8.h"
+#include "Unit26.h"
 #include "Unit6.h"
 #include "Unit23.h"
 #include "Unit18.h"
@@ -91,7 +96,7 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     N10 = N7->addAction(QStringLiteral("Сводные отчеты"));
     N5 = MainMenu1->addAction(QStringLiteral("Выход"));
     // Windows that this build does not have yet stay visible but disabled.
-    for (QAction *a : {N3, N4, N6, N8, N23, N22, N19})
+    for (QAction *a : {N23, N22, N19})
         a->setEnabled(false);
 
     RadioButton1 = new QRadioButton(QStringLiteral("Смена №1"), this);
@@ -160,7 +165,6 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     Button4 = new QPushButton(QStringLiteral("Выход"), this);
     for (QPushButton *b : {Button1, Button2, Button3, Button8, Button5, Button4})
         b->setAutoDefault(false);
-    Button5->setEnabled(false);
 
     // Keys for the foreman who works from the keyboard.
     const auto key = [this](const QKeySequence &sequence, const std::function<void()> &action, QWidget *guard) {
@@ -219,9 +223,14 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(N5, &QAction::triggered, this, &TForm1::N5Click);
     connect(N1, &QAction::triggered, this, &TForm1::N1Click);
     connect(N10, &QAction::triggered, this, &TForm1::N10Click);
+    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
+    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+    connect(N6, &QAction::triggered, this, &TForm1::N6Click);
+    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
     connect(N13, &QAction::triggered, this, &TForm1::N13Click);
     connect(N9, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Piecework, today()); });
     connect(N17, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::General, today()); });
@@ -485,6 +494,34 @@ void TForm1::N1Click()
     DataModule6->Workers.close();
 }
 
+void TForm1::N3Click()
+{
+    Form3->OpenList();
+    showChild(Form3);
+    DataModule6->Izdel.close();
+}
+
+void TForm1::N4Click()
+{
+    Form4->OpenList();
+    showChild(Form4);
+    DataModule6->Oper.close();
+}
+
+void TForm1::N6Click()
+{
+    Form8->OpenList();
+    showChild(Form8);
+    DataModule6->Vid_oper.close();
+}
+
+void TForm1::N8Click()
+{
+    Form26->OpenList();
+    showChild(Form26);
+    Form26->item.close();
+}
+
 void TForm1::N13Click()
 {
     Form19->showForMonth(DateT->date());
@@ -494,4 +531,11 @@ void TForm1::N10Click()
 {
     Form18->showForDate(today());
     FormActivate();
+}
+
+void TForm1::Button5Click()
+{
+    Form25->Open(DateT->date());
+    showChild(Form25);
+    Form25->fatigue.close();
 }

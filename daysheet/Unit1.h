@@ -95,7 +95,12 @@ public Q_SLOTS:
     void N5Click();
     void Timer1Timer();
     void N1Click();
+    void N3Click();
+    void N4Click();
+    void N6Click();
+    void N8Click();
     void N10Click();
+    void Button5Click();
     void N13Click();
 
 protected:

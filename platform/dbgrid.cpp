@@ -86,6 +86,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(col.alignment);
+    case Qt::EditRole: // the value as the server sent it, for sums over the grid
+        return m_dataset->valueAt(index.row(), col.field);
     default:
         return {};
     }

@@ -1,6 +1,12 @@
 #include "Unit4.h"
 #include "Unit1.h"
+#include "Unit10.h"
 #include "Unit11.h"
+#include "Unit22.h"
+#include "catalog.h"
+#include "excelwriter.h"
+#include "messages.h"
+#include "waitcursor.h"
 #include "Unit6.h"
 #include "dbgrid.h"
 #include "modal.h"
@@ -9,6 +15,7 @@
 #include "unitprice.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,9 +23,6 @@
 
 TForm4 *Form4 = nullptr;
 
-namespace {
-const QString kNotYet = QStringLiteral("Правка операций и цен появится в следующей версии программы");
-}
 
 TForm4::TForm4(QWidget *parent)
     : ListWindow({"Form4", QStringLiteral("Операции"), QStringLiteral("Поиск по марке"),
@@ -36,26 +40,30 @@ TForm4::TForm4(QWidget *parent)
                   }},
                  DataModule6->Oper, parent)
 {
+    m_pickingSql = DataModule6->Oper.sql();
     Button5 = new QPushButton(QStringLiteral("Excel"), this);
-    CheckBox1 = new QCheckBox(QStringLiteral("Цены"), this);
-    // The export and the price switch belong to the list mode's editing.
-    for (QWidget *w : std::initializer_list<QWidget *>{Button5, CheckBox1}) {
-        w->setEnabled(false);
-        w->setToolTip(kNotYet);
-    }
+    CheckBox1 = new QCheckBox(QStringLiteral("&Цены"), this);
+    CheckBox1->setToolTip(QStringLiteral("Двойной щелчок по операции открывает её нормативы и цены"));
 
     extraButtons->addSpacing(16);
     extraButtons->addWidget(Button5);
     extraButtons->addWidget(CheckBox1);
 
     setTabOrder(Edit1, DBGrid1);
-    setTabOrder(DBGrid1, Button2);
-    setTabOrder(Button2, Button4);
+    setTabOrder(DBGrid1, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Button5);
+    setTabOrder(Button5, CheckBox1);
+    setTabOrder(CheckBox1, Button4);
 
     // Fixed size: the visible columns and the grid's frame and scroll bar.
     setFixedSize(1190, 560);
 
+    connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm4::Button3Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm4::Button5Click);
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TForm4::DBGrid1DblClick);
     connect(Edit1, &QLineEdit::textChanged, this, &TForm4::Edit1Change);
 }
@@ -67,17 +75,18 @@ void TForm4::Edit1Change()
 
 void TForm4::setListButtons(bool listMode)
 {
-    // Adding, changing and deleting operations come with the price book.
-    for (QPushButton *b : {Button1, Button2, Button3}) {
-        b->setEnabled(!listMode);
-        b->setToolTip(listMode ? kNotYet : QString());
-    }
+    Button5->setVisible(listMode);
+    CheckBox1->setVisible(listMode);
 }
 
 void TForm4::OpenList()
 {
     Tag = 0;
-    DataModule6->Oper.open();
+    Dataset &oper = DataModule6->Oper;
+    oper.close();
+    oper.setSql(Catalog::allOperationsSql());
+    oper.open();
+    Edit1Change();
     Button2->setDefault(false);
     Button2->setText(QStringLiteral("Изменить"));
     Button1->setDefault(true);
@@ -92,6 +101,7 @@ int TForm4::ShowPicking(int operationId)
     Dataset &oper = DataModule6->Oper;
     // Read afresh: prices may have changed since the list was last shown.
     oper.close();
+    oper.setSql(m_pickingSql);
     oper.open();
     Button2->setText(QStringLiteral("Выбрать"));
     Button2->setDefault(true);
@@ -112,16 +122,91 @@ int TForm4::ShowPicking(int operationId)
     return result;
 }
 
+void TForm4::Button1Click()
+{
+    if (Tag != 0)
+        return;
+    Form10->Edit1->clear();
+    Form10->Edit2->clear();
+    Form10->ComboBox1->setCurrentIndex(0);
+    Form10->setWindowTitle(QStringLiteral("Заведение новой цены за операцию"));
+    Form10->Tag = 1;
+    Form10->AddedOperationId = 0;
+    if (Modal::show(Form10) != QDialog::Accepted || Form10->AddedOperationId == 0)
+        return;
+    // A new operation has no price yet: the foreman gives it its first one.
+    Dataset &oper = DataModule6->Oper;
+    if (oper.locate(QStringLiteral("id"), Form10->AddedOperationId))
+        openPrices();
+}
+
 void TForm4::Button2Click()
 {
-    if (Tag == 1)
+    if (Tag != 0) {
         pick();
+        return;
+    }
+    Dataset &oper = DataModule6->Oper;
+    if (oper.isEmpty())
+        return; // no operation to change
+    const int id = oper.intValue(QStringLiteral("id"));
+    Form10->setWindowTitle(QStringLiteral("Изменение данных о цене за операцию"));
+    Form10->Tag = 2;
+    Form10->Edit1->setText(oper.text(QStringLiteral("MARKA")).trimmed());
+    Form10->Edit2->setText(oper.text(QStringLiteral("VID")).trimmed());
+    Form10->ComboBox1->setCurrentIndex(oper.intValue(QStringLiteral("NAIMEN")) == 0 ? 0 : 1);
+    Form10->ProductId = oper.intValue(QStringLiteral("i_id"));
+    Form10->KindId = oper.intValue(QStringLiteral("oper_vid"));
+    if (Modal::show(Form10) == QDialog::Accepted)
+        oper.locate(QStringLiteral("id"), id);
+}
+
+void TForm4::Button3Click()
+{
+    Dataset &oper = DataModule6->Oper;
+    if (Tag != 0 || oper.isEmpty())
+        return;
+    const int id = oper.intValue(QStringLiteral("id"));
+    // Positions of the operation would drop out of every report.
+    const int positions = selectValue(QStringLiteral("select count(*) from accounts_dep.smena where o_id=")
+                                      + QString::number(id))
+                              .toInt();
+    if (positions > 0) {
+        Msg::error(QStringLiteral("По операции есть записи смен (%1), её нельзя удалить.").arg(positions),
+                   QStringLiteral("Удаление"));
+        return;
+    }
+    if (!Msg::ask(QStringLiteral("Удалить операцию?"), QStringLiteral("Удаление")))
+        return;
+    const int row = oper.recNo();
+    DataModule6->Oper_del.setParam(QStringLiteral("id"), id);
+    DataModule6->Oper_del.execute();
+    oper.reopen();
+    if (!oper.isEmpty())
+        oper.setRecNo(row);
 }
 
 void TForm4::DBGrid1DblClick()
 {
-    if (Tag == 1)
-        pick();
+    if (Tag == 0 && CheckBox1->isChecked())
+        openPrices();
+    else
+        Button2Click();
+}
+
+void TForm4::openPrices()
+{
+    Dataset &oper = DataModule6->Oper;
+    if (oper.isEmpty())
+        return;
+    Form22->OpenFor(oper.intValue(QStringLiteral("id")));
+    Modal::show(Form22);
+}
+
+void TForm4::Button5Click()
+{
+    WaitCursor wait;
+    Catalog::exportOperations(XLS_Rep, sharedExcelWriter(), [this](const QString &caption) { Button5->setText(caption); });
 }
 
 void TForm4::pick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dataset.h"
 #include "listwindow.h"
 
 class QCheckBox;
@@ -17,21 +18,29 @@ public:
     QPushButton *Button5;   // "Excel"
     QCheckBox *CheckBox1;   // "Цены"
 
-    // Prepares the list mode: tag 0, the operations read. The caller shows
-    // the window and closes Oper afterwards.
+    // Reads every operation with its price records' smallest price and
+    // count, also those without any. The caller shows the window and closes
+    // Oper afterwards.
     void OpenList();
     // The picking-mode opener of the shift-entry dialog: starts on the first
     // operation, or on the operation with the given id when there is one.
     int ShowPicking(int operationId);
 
+    Dataset XLS_Rep; // every operation with its cena_new, for the export
+
 public Q_SLOTS:
+    void Button1Click();
     void Button2Click();
+    void Button3Click();
+    void Button5Click();
     void DBGrid1DblClick();
     void Edit1Change();
 
 private:
     void setListButtons(bool listMode);
     void pick();
+    void openPrices();
+    QString m_pickingSql; // the picker offers priced operations only
 };
 
 extern TForm4 *Form4;

@@ -37,7 +37,7 @@ ListWindow::ListWindow(const Look &look, Dataset &list, QWidget *parent) : QDial
     search->addWidget(Edit1, 1);
 
     extraButtons = new QHBoxLayout;
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = buttonRow = new QHBoxLayout;
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);
     buttons->addWidget(Button3);

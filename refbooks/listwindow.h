@@ -48,6 +48,8 @@ protected:
     void applySearch(const QString &filter);
     // Where a window puts controls of its own, after "Удалить".
     QHBoxLayout *extraButtons;
+    // The row of buttons, for a window that orders them otherwise.
+    QHBoxLayout *buttonRow;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;

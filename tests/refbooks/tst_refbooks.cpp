@@ -280,14 +280,18 @@ private Q_SLOTS:
 
     void operationListMode()
     {
+        // The book lists every operation, the one without a price too; the
+        // picker above does not.
         Form4->OpenList();
         for (QWidget *w : std::initializer_list<QWidget *>{Form4->Button1, Form4->Button2, Form4->Button3, Form4->Button5,
-                                                           Form4->CheckBox1}) {
-            QVERIFY(!w->isEnabled());
-            QVERIFY(!w->toolTip().isEmpty());
-        }
+                                                           Form4->CheckBox1})
+            QVERIFY(w->isEnabled() && !w->isHidden());
         QCOMPARE(Form4->Button2->text(), QStringLiteral("Изменить"));
-        DataModule6->Oper.close();
+        Dataset &oper = DataModule6->Oper;
+        QVERIFY(oper.locate(QStringLiteral("marka"), QStringLiteral("Без цены")));
+        QVERIFY(oper.isNull(QStringLiteral("cena")));
+        QCOMPARE(oper.intValue(QStringLiteral("norma")), 0);
+        oper.close();
     }
 
     void keyboardPickers()

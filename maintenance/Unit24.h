@@ -1,0 +1,68 @@
+#pragma once
+
+#include "dataset.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The maintenance-work dialog ("Хоз. работы/среднесдельная (24)"): one
+// record of maintenance work or average piecework, its worker, nomenclature
+// group, kind, hours and night flag; the price follows the kind's hourly
+// price, the list's "Выходной" and "Ночные".
+class TForm24 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TForm24(QWidget *parent = nullptr);
+
+    // The kinds of work with their hourly prices.
+    Dataset type_work;
+
+    int WorkerId = 0;
+    qint64 GroupId = 0;
+    int Mode = 0; // 0 add, 1 change
+
+    QGroupBox *GroupBox1;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
+    QLineEdit *Edit1;  // worker
+    QPushButton *Button3;
+    QLineEdit *Edit2;  // nomenclature group
+    QPushButton *Button4;
+    QComboBox *cb_type_work;
+    QLineEdit *Edit6;  // hours
+    QLineEdit *DBEdit1; // the kind's price per hour
+    QLineEdit *DBEdit2; // the amount
+    QCheckBox *CBox1;  // "Ночные"
+    QPushButton *Button1; // "Записать"
+    QPushButton *Button6; // "Выход"
+
+    // The openers of the list window; the caller then shows the dialog and
+    // closes type_work afterwards.
+    void OpenAdd();
+    void OpenChange(const Dataset &row);
+
+    // The kind chosen in the list (its id; 0 when none).
+    int kind() const;
+
+public Q_SLOTS:
+    void Button1Click();
+    void Button3Click();
+    void Button4Click();
+    void cb_type_workChange();
+    void showAmount();
+
+private:
+    void fillKinds();
+    void selectKind(int kind);
+    bool holiday() const;
+
+    int m_recordId = 0;
+};
+
+extern TForm24 *Form24;

@@ -1,0 +1,182 @@
+#include "Unit25.h"
+#include "Unit24.h"
+#include "dberror.h"
+#include "dbgrid.h"
+#include "errordisplay.h"
+#include "maintenancework.h"
+#include "messages.h"
+#include "modal.h"
+#include "reportnumber.h"
+#include "waitcursor.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TForm25 *Form25 = nullptr;
+
+namespace {
+
+const QString kListSql = QStringLiteral(
+    "select distinct vo.vid, p.fio, i.s_caption, (f.cnt*f.price) as summ,  f.*, case when f.i_holiday=0 then '' else '+' "
+    "end as s_holiday, case when f.i_night=0 then '' else '+' end as s_night from accounts_dep.fatigue f, "
+    "cmn_classifier.item i, accounts_dep.person p,accounts_dep.vid_oper vo, accounts_dep.oper o  where f.id_nom =i.id and "
+    "p.id=f.id_p and vo.id = f.id_o and o.i_id >=7777 and o.vid >=7777 and f.d_date = :d_date order by p.fio, f.id");
+
+} // namespace
+
+TForm25::TForm25(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form25"));
+    setWindowTitle(QStringLiteral("Хоз. работы (25)"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    fatigue.setSql(kListSql);
+
+    DBGrid1 = new DBGrid(this);
+    DBGrid1->setAccessibleName(QStringLiteral("Хоз. работы"));
+    const auto centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    DBGrid1->setColumns({
+        {QStringLiteral("fio"), QStringLiteral("ФИО"), 300},
+        {QStringLiteral("s_caption"), QStringLiteral("Номенклатура"), 267},
+        {QStringLiteral("vid"), QStringLiteral("Работа"), 156},
+        {QStringLiteral("price"), QStringLiteral("Цена"), 80, right},
+        {QStringLiteral("cnt"), QStringLiteral("Кол-во"), 64, right},
+        {QStringLiteral("summ"), QStringLiteral("Итого"), 80, right, true, QStringLiteral("#0.00")},
+        {QStringLiteral("s_holiday"), QStringLiteral("Вых."), 33, centred},
+        {QStringLiteral("s_night"), QStringLiteral("Ноч."), 33, centred},
+    });
+    // An hour's price keeps its kopeck fractions (a day off at night is 2.4
+    // times the base): shown as stored, without trailing zeros.
+    DBGrid1->setCellStyle([](const Dataset &d, int row, const QString &field, int role) -> QVariant {
+        if (field != QLatin1String("price") || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+            return {};
+        const auto price = Report::Number::parse(d.valueAt(row, field).toString());
+        return price ? QVariant(price->toGeneral(QLatin1Char(','))) : QVariant();
+    });
+    DBGrid1->setDataset(&fatigue);
+
+    Button5 = new QPushButton(QStringLiteral("Добавить"), this);
+    Button6 = new QPushButton(QStringLiteral("Изменить"), this);
+    Button7 = new QPushButton(QStringLiteral("Удалить"), this);
+    Button1 = new QPushButton(QStringLiteral("Расчитать ср.сд."), this);
+    auto *dateLabel = new QLabel(QStringLiteral("&Дата:"), this);
+    DTPcker1 = new QDateEdit(this);
+    DTPcker1->setCalendarPopup(true);
+    DTPcker1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    DTPcker1->setAccessibleName(QStringLiteral("Дата"));
+    dateLabel->setBuddy(DTPcker1);
+    CBox1 = new QCheckBox(QStringLiteral("Выходной"), this);
+    Button8 = new QPushButton(QStringLiteral("Выход"), this);
+
+    auto *bar = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{Button5, Button6, Button7, Button1, dateLabel, DTPcker1, CBox1})
+        bar->addWidget(w);
+    bar->addStretch();
+    bar->addWidget(Button8);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(DBGrid1);
+    layout->addLayout(bar);
+    resize(1080, 560);
+
+    connect(Button5, &QPushButton::clicked, this, &TForm25::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm25::Button6Click);
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TForm25::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm25::Button7Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm25::Button1Click);
+    connect(Button8, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DTPcker1, &QDateEdit::dateChanged, this, &TForm25::DTPcker1Change);
+    connect(CBox1, &QCheckBox::toggled, this, &TForm25::CBox1Click);
+}
+
+QDate TForm25::listDate() const
+{
+    return DTPcker1->date();
+}
+
+void TForm25::Open(const QDate &date)
+{
+    const QSignalBlocker quiet(DTPcker1);
+    DTPcker1->setDate(date);
+    DTPcker1Change();
+    FormActivate();
+}
+
+void TForm25::openList()
+{
+    WaitCursor wait;
+    fatigue.close();
+    fatigue.setParam(QStringLiteral("d_date"), listDate());
+    fatigue.open();
+}
+
+void TForm25::FormActivate()
+{
+    openList();
+    Shift = 1;
+}
+
+void TForm25::DTPcker1Change()
+{
+    const int weekday = listDate().dayOfWeek();
+    CBox1->setChecked(weekday == Qt::Saturday || weekday == Qt::Sunday);
+    if (fatigue.isOpen())
+        ErrorDisplay::guard([this] { openList(); });
+}
+
+void TForm25::CBox1Click()
+{
+    CBox1->setStyleSheet(CBox1->isChecked() ? QStringLiteral("QCheckBox { color: black; background-color: red; font-weight: bold; }")
+                                            : QString());
+}
+
+void TForm25::reopenAt(int recNo)
+{
+    fatigue.reopen();
+    if (!fatigue.isEmpty() && recNo >= 1)
+        fatigue.setRecNo(recNo);
+}
+
+void TForm25::Button5Click()
+{
+    Form24->OpenAdd();
+    Modal::show(Form24);
+    Form24->type_work.close();
+}
+
+void TForm25::Button6Click()
+{
+    if (fatigue.isEmpty())
+        return;
+    Form24->OpenChange(fatigue);
+    Modal::show(Form24);
+    Form24->type_work.close();
+}
+
+void TForm25::Button7Click()
+{
+    if (fatigue.isEmpty())
+        return;
+    if (!Msg::ask(QStringLiteral("Удалить позицию из списка?"), QStringLiteral("Удаление")))
+        return;
+    const int recNo = fatigue.recNo();
+    try {
+        MaintenanceWork::remove(fatigue.intValue(QStringLiteral("id")));
+    } catch (const UserError &e) {
+        Msg::error(e.message());
+    }
+    reopenAt(recNo);
+}
+
+void TForm25::Button1Click()
+{
+    const int recNo = fatigue.recNo();
+    {
+        WaitCursor wait;
+        MaintenanceWork::recalculateAveragePiecework(listDate().month(), listDate().year());
+    }
+    reopenAt(recNo);
+}

@@ -1,0 +1,225 @@
+#include "maintenancework.h"
+#include "dberror.h"
+#include "hourssheet.h"
+#include "reportnumber.h"
+#include "sqltext.h"
+
+#include <algorithm>
+
+namespace MaintenanceWork {
+namespace {
+
+QString n(qint64 v)
+{
+    return QString::number(v);
+}
+
+Report::Number number(const QString &text)
+{
+    const auto parsed = Report::Number::parse(text.trimmed());
+    if (!parsed)
+        throw UserError(QStringLiteral("У выбранного вида работ нет цены за час."));
+    return *parsed;
+}
+
+// Where a record stands: the key of its hours-sheet row and its day.
+struct Place {
+    Key key;
+    QDate day;
+    bool operator==(const Place &) const = default;
+};
+
+// The record's place as it is in the database now; nothing when it is gone.
+// With forUpdate the row stays locked to the end of the transaction.
+std::optional<Place> placeOf(int id, bool forUpdate, const QString &connection)
+{
+    Dataset row;
+    row.setConnectionName(connection);
+    row.setSql(QStringLiteral("select id_p, id_o, i_night, id_nom, d_date from accounts_dep.fatigue where id=") + n(id)
+               + (forUpdate ? QStringLiteral(" for update") : QString()));
+    row.open();
+    if (row.isEmpty())
+        return std::nullopt;
+    return Place{{row.intValue(QStringLiteral("id_p")), row.intValue(QStringLiteral("id_o")),
+                  row.intValue(QStringLiteral("i_night")), row.value(QStringLiteral("id_nom")).toLongLong()},
+                 row.value(QStringLiteral("d_date")).toDate()};
+}
+
+int run(const QString &sql, const QString &connection)
+{
+    Command command(sql);
+    command.setConnectionName(connection);
+    return command.execute();
+}
+
+const QString kGone = QStringLiteral("Запись не найдена: её удалили на другой рабочей станции. Список будет перечитан.");
+const QString kMoved = QStringLiteral(
+    "Запись только что изменили на другой рабочей станции. Ничего не сохранено, попробуйте ещё раз.");
+
+// Locks the hours-sheet months of the places (in the protocol's order), then
+// the record's row, and checks that the record still stands where it was
+// read before the locks: another workstation may have moved it meanwhile.
+Place lockRecord(int id, const QVector<Place> &others, const QString &connection)
+{
+    const std::optional<Place> seen = placeOf(id, false, connection);
+    if (!seen)
+        throw UserError(kGone);
+    QVector<HoursSheet::WorkerMonth> months{{seen->key.workerId, seen->day}};
+    for (const Place &p : others)
+        months.append({p.key.workerId, p.day});
+    HoursSheet::lockWorkerMonths(months, connection);
+    const std::optional<Place> now = placeOf(id, true, connection);
+    if (!now)
+        throw UserError(kGone);
+    if (!(*now == *seen))
+        throw UserError(kMoved);
+    return *now;
+}
+
+} // namespace
+
+int checkHours(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        throw UserError(QStringLiteral("Нужно завести количество!"));
+    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        throw UserError(QStringLiteral("В поле «Часы» допускаются только цифры."));
+    qsizetype zeros = 0;
+    while (zeros + 1 < text.size() && text[zeros] == u'0')
+        ++zeros;
+    const int hours = text.size() - zeros > 3 ? kMaxHours + 1 : text.mid(zeros).toInt();
+    if (hours < 1)
+        throw UserError(QStringLiteral("Нужно завести количество!"));
+    if (hours > kMaxHours)
+        throw UserError(QStringLiteral("В поле «Часы» не более %1: столько часов в сутках.").arg(kMaxHours));
+    return hours;
+}
+
+QString priceText(const QString &basePrice, bool holiday, bool night)
+{
+    Report::Number price = number(basePrice);
+    if (holiday)
+        price = price * Report::Number(2);
+    if (night)
+        price = price * *Report::Number::parse(u"1.2");
+    return price.toGeneral();
+}
+
+QString amountText(int hours, const QString &price)
+{
+    return (Report::Number(hours) * number(price)).toGeneral();
+}
+
+QString insertSql(const Record &r, const QString &price, int shift)
+{
+    return QStringLiteral("INSERT INTO accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, "
+                          "price, i_holiday, i_night)VALUES(")
+        + n(r.key.groupId) + QStringLiteral(", ") + n(r.key.kind) + QStringLiteral(" ,") + n(r.key.workerId)
+        + QStringLiteral(", '") + SqlText::date(r.date) + QStringLiteral("', ") + n(r.date.month()) + QStringLiteral(", ")
+        + n(r.date.year()) + QStringLiteral(", ") + n(shift) + QStringLiteral(", ") + n(r.hours) + QStringLiteral(", ")
+        + price + QStringLiteral(", ") + n(r.holiday ? 1 : 0) + QStringLiteral(", ") + n(r.key.night) + QLatin1Char(')');
+}
+
+QString updateSql(const Record &r, const QString &price, int id)
+{
+    return QStringLiteral("UPDATE accounts_dep.fatigue SET id_nom=") + n(r.key.groupId) + QStringLiteral(", id_o=")
+        + n(r.key.kind) + QStringLiteral(", id_p=") + n(r.key.workerId) + QStringLiteral(", cnt=") + n(r.hours)
+        + QStringLiteral(", price=") + price + QStringLiteral(", i_holiday=") + n(r.holiday ? 1 : 0)
+        + QStringLiteral(", i_night=") + n(r.key.night) + QStringLiteral(" where id=") + n(id);
+}
+
+QString dayHoursSql(const Key &key, const QDate &day)
+{
+    return QStringLiteral("select sum(f.cnt) as tim from accounts_dep.fatigue f where f.id_p =") + n(key.workerId)
+        + QStringLiteral("  and f.id_o=") + n(key.kind) + QStringLiteral(" and i_night=") + n(key.night)
+        + QStringLiteral(" and id_nom=") + n(key.groupId) + QStringLiteral(" and f.d_date =to_date('")
+        + SqlText::date(day) + QStringLiteral("', 'DD.MM.YYYY') group by f.id_p, f.d_date");
+}
+
+QString recalculationSql(int month, int year)
+{
+    const int nextMonth = month == 12 ? 1 : month + 1;
+    const int nextYear = month == 12 ? year + 1 : year;
+    return QStringLiteral(
+               "UPDATE accounts_dep.fatigue f SET price=coalesce((select case when coalesce(sum(s.time),0)::numeric(10,2)=0 "
+               "then 0 else  coalesce(sum((s.kol_vo-s.brak)*(s.cena+s.cena*f.i_holiday+s.cena*f.i_night*0.2))/sum(time),0)"
+               "::numeric(10,2) end as price  from accounts_dep.smena s, ")
+        + QStringLiteral("accounts_dep.person p where  s.data<'01.") + n(nextMonth) + QLatin1Char('.') + n(nextYear)
+        + QStringLiteral("' and s.data>='01.") + n(month) + QLatin1Char('.') + n(year)
+        + QStringLiteral("' and p.id=s.w_id and p.id=f.id_p group by p.id order by fio),0) where i_mnth = ") + n(month)
+        + QStringLiteral(" and i_year = ") + n(year) + QStringLiteral(" and id_o =7778");
+}
+
+void updateDayCell(const Key &key, const QDate &day, const QString &connection)
+{
+    const QString rowCondition = QStringLiteral(" where w_id=") + n(key.workerId) + QStringLiteral(" and i_type=")
+        + n(key.kind) + QStringLiteral(" and month=") + n(day.month()) + QStringLiteral(" and year=") + n(day.year());
+    const int rows = selectValue(QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel") + rowCondition
+                                     + QStringLiteral(" and id_nom=") + n(key.groupId) + QStringLiteral(" and i_night=")
+                                     + n(key.night),
+                                 connection)
+                         .toInt();
+    const QVariant hours = selectValue(dayHoursSql(key, day), connection);
+    const bool any = hours.isValid() && !hours.isNull() && hours.toLongLong() != 0;
+    const QString tim = any ? n(hours.toLongLong()) : QStringLiteral("NULL");
+
+    Command write;
+    write.setConnectionName(connection);
+    if (rows != 0) {
+        write.setSql(QStringLiteral("update accounts_dep.h_tabel set d") + n(day.day()) + QLatin1Char('=') + tim
+                     + rowCondition + QStringLiteral(" and i_night=") + n(key.night) + QStringLiteral(" and id_nom=")
+                     + n(key.groupId));
+    } else if (any) {
+        write.setSql(QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, month, year, d") + n(day.day())
+                     + QStringLiteral(", i_night, id_nom) ") + QStringLiteral("values(") + n(key.kind)
+                     + QStringLiteral(", ") + n(key.workerId) + QStringLiteral(", ") + n(day.month())
+                     + QStringLiteral(", ") + n(day.year()) + QStringLiteral(", ") + tim + QStringLiteral(", ")
+                     + n(key.night) + QStringLiteral(", ") + n(key.groupId) + QLatin1Char(')'));
+    } else {
+        return; // no row and nothing to record
+    }
+    write.execute();
+}
+
+void save(const Record &r, std::optional<int> changeId, const QString &connection)
+{
+    if (r.key.workerId == 0 || r.key.groupId == 0)
+        throw UserError(QStringLiteral("Все поля должны быть заполнены!"));
+    checkHours(n(r.hours));
+    const QString price = priceText(r.basePrice, r.holiday, r.key.night != 0);
+
+    Transaction tx(connection);
+    if (changeId) {
+        const Place old = lockRecord(*changeId, {{r.key, r.date}}, connection);
+        run(updateSql(r, price, *changeId), connection);
+        // A change keeps the record's day; its key may move.
+        updateDayCell(r.key, old.day, connection);
+        if (!(old.key == r.key))
+            updateDayCell(old.key, old.day, connection);
+    } else {
+        HoursSheet::lockWorkerMonths({{r.key.workerId, r.date}}, connection);
+        run(insertSql(r, price), connection);
+        updateDayCell(r.key, r.date, connection);
+    }
+    tx.commit();
+}
+
+void remove(int id, const QString &connection)
+{
+    Transaction tx(connection);
+    const Place place = lockRecord(id, {}, connection);
+    run(QStringLiteral("delete from accounts_dep.fatigue where id=") + n(id), connection);
+    updateDayCell(place.key, place.day, connection);
+    tx.commit();
+}
+
+int recalculateAveragePiecework(int month, int year, const QString &connection)
+{
+    Transaction tx(connection);
+    const int priced = run(recalculationSql(month, year), connection);
+    tx.commit();
+    return priced;
+}
+
+} // namespace MaintenanceWork

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "dataset.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+// Hours of maintenance work and average piecework (accounts_dep.fatigue),
+// and the maintenance rows of the hours sheet that sum them per day.
+namespace MaintenanceWork {
+
+inline constexpr int kMaintenance = 7777;       // "хоз. работы"
+inline constexpr int kAveragePiecework = 7778;  // "ср. сдельная"
+inline constexpr int kMaxHours = 24;            // what one day holds
+
+// What a maintenance row of the hours sheet stands for: a worker, a kind of
+// work, day or night, and a nomenclature group; one row per month.
+struct Key {
+    int workerId = 0;
+    int kind = kMaintenance;
+    int night = 0; // 0 or 1
+    qint64 groupId = 0;
+    bool operator==(const Key &) const = default;
+};
+
+// A record as the dialog writes it.
+struct Record {
+    Key key;
+    QDate date;         // the list's date; a change keeps the record's own
+    int hours = 0;      // checked with checkHours()
+    QString basePrice;  // the kind's price per hour, decimal text
+    bool holiday = false;
+};
+
+// The hours typed: digits only, at least 1, at most a day. Throws UserError.
+int checkHours(const QString &typed);
+
+// The price of an hour: the base price, doubled on a day off, then times 1.2
+// at night (2.4 times together). Exact, written with at most 15 significant
+// digits and "." ("240", "123.456").
+QString priceText(const QString &basePrice, bool holiday, bool night);
+// The amount of a record, hours times price, exact ("1234.56").
+QString amountText(int hours, const QString &price);
+
+// The statements.
+QString insertSql(const Record &r, const QString &price, int shift = 1);
+QString updateSql(const Record &r, const QString &price, int id);
+QString dayHoursSql(const Key &key, const QDate &day);
+QString recalculationSql(int month, int year);
+
+// Makes the day cell of the key's maintenance row agree with the records:
+// their hours, or empty when none is left; creates the month's row when
+// there are hours and no row. The caller holds the worker's month lock of
+// the hours sheet inside its transaction.
+void updateDayCell(const Key &key, const QDate &day, const QString &connection = QString::fromLatin1(kMainConnection));
+
+// Writes a new record (changeId empty) or a change of record changeId and
+// brings the hours sheet in step: the cell of the record's key and, when a
+// change moves the record to another worker, kind or group, the cell of the
+// key it leaves. One transaction under the hours sheet's locks. Throws
+// UserError (a record deleted or moved on another workstation meanwhile, a
+// lock that could not be had) or DbError; nothing is written then.
+void save(const Record &r, std::optional<int> changeId, const QString &connection = QString::fromLatin1(kMainConnection));
+
+// Deletes record id and recomputes its day cell (emptied when no hours are
+// left; the row's other days and other keys' rows stay). One transaction.
+// Throws UserError when the record is gone.
+void remove(int id, const QString &connection = QString::fromLatin1(kMainConnection));
+
+// Gives the month's average-piecework records the worker's average
+// piecework earnings per hour of that month, with each record's own
+// surcharges. Prices only: hours and the hours sheet stay as they are. One
+// statement in one transaction; the number of records priced.
+int recalculateAveragePiecework(int month, int year, const QString &connection = QString::fromLatin1(kMainConnection));
+
+} // namespace MaintenanceWork

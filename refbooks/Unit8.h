@@ -1,0 +1,32 @@
+#pragma once
+
+#include "listwindow.h"
+
+// The kinds of operation ("Виды операций (8)") over the data module's
+// Vid_oper: the book of kinds in list mode (tag 0, no search box), and the
+// kind picker of the operation dialog (picking mode 1).
+class TForm8 : public ListWindow
+{
+    Q_OBJECT
+public:
+    explicit TForm8(QWidget *parent = nullptr);
+
+    // Menu "Справочники" / "Операции": tag 0, every kind read, the editing
+    // buttons shown, the search box hidden. The caller shows the window and
+    // closes Vid_oper.
+    void OpenList();
+    // Picking mode 1 for the operation dialog: a cleared search box, then the
+    // list; a pick puts the kind into the dialog.
+    int ShowPicking();
+
+public Q_SLOTS:
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Edit1Change();
+
+private:
+    void showSearch(bool shown);
+};
+
+extern TForm8 *Form8;

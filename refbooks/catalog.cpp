@@ -1,0 +1,328 @@
+#include "catalog.h"
+#include "dataset.h"
+#include "dberror.h"
+#include "excelwriter.h"
+#include "hourssheet.h"
+#include "periodreports.h"
+#include "reportnumber.h"
+#include "sqltext.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace Catalog {
+namespace {
+
+QString n(int v)
+{
+    return QString::number(v);
+}
+
+QString excludeId(int id)
+{
+    return id > 0 ? QStringLiteral(" and id<>") + n(id) : QString();
+}
+
+// Closes a dataset when leaving a scope, whatever happens.
+struct Closer {
+    Dataset &ds;
+    ~Closer() { ds.close(); }
+};
+
+} // namespace
+
+// ---- Nomenclature groups ---------------------------------------------------
+
+QString groupListSql()
+{
+    return QStringLiteral("select *, case when b_excluded=1  then 'V' else '' end as s_excl from cmn_classifier.item "
+                          "where id_level=2 order by s_caption");
+}
+
+QString groupUsageSql()
+{
+    return QStringLiteral(
+        "select (select count(gds.*) cnt_gds from cmn_gds_and_srv.gds_and_srv gds where gds.id_class_item = :id_nom3), "
+        "(select count(f.*) cnt_f from accounts_dep.fatigue f where f.id_nom = :id_nom1), "
+        "(select count(s.*) cnt_s from accounts_dep.smena s,cmn_gds_and_srv.gds_and_srv gds where gds.id = s.i_id "
+        "and gds.id_class_item = :id_nom2)");
+}
+
+QString insertGroupSql(const QString &name, bool excluded)
+{
+    return QStringLiteral("INSERT INTO cmn_classifier.item(s_caption, b_excluded) VALUES(") + SqlText::quoted(name)
+        + QStringLiteral(", ") + n(excluded ? 1 : 0) + QStringLiteral(")");
+}
+
+QString updateGroupSql(int id, const QString &name, bool excluded)
+{
+    return QStringLiteral("UPDATE cmn_classifier.item SET s_caption=") + SqlText::quoted(name)
+        + QStringLiteral(", b_excluded=") + n(excluded ? 1 : 0) + QStringLiteral(" where id=") + n(id);
+}
+
+QString deleteGroupSql(int id)
+{
+    return QStringLiteral("DELETE FROM cmn_classifier.item WHERE id=") + n(id);
+}
+
+QString productGroupsSql()
+{
+    return QStringLiteral("select * from cmn_classifier.item where id_level=2 and b_excluded=0 order by s_caption");
+}
+
+// ---- Kinds of operation ----------------------------------------------------
+
+bool isHourlyKind(int id)
+{
+    return id == kMaintenanceKind || id == kAveragePieceworkKind;
+}
+
+QString kindDuplicateSql(const QString &name, int id)
+{
+    return QStringLiteral("select count(*) as cnt from accounts_dep.vid_oper where upper(vid)=")
+        + SqlText::quoted(name.toUpper()) + excludeId(id);
+}
+
+QString insertKindSql(const QString &name)
+{
+    return QStringLiteral("insert into accounts_dep.vid_oper(vid) values(") + SqlText::quoted(name) + QStringLiteral(")");
+}
+
+QString updateKindSql(int id, const QString &name)
+{
+    return QStringLiteral("update accounts_dep.vid_oper set vid=") + SqlText::quoted(name) + QStringLiteral(" where id=")
+        + n(id);
+}
+
+QString deleteKindSql(int id)
+{
+    return QStringLiteral("delete from accounts_dep.vid_oper where id=") + n(id);
+}
+
+QString kindUsageSql(int id)
+{
+    return QStringLiteral("select count(*) as cnt from accounts_dep.oper where vid=") + n(id);
+}
+
+QString kindFilter(const QString &typed)
+{
+    return typed.isEmpty() ? QString() : Dataset::likeFilter(QStringLiteral("vid"), typed);
+}
+
+// ---- Products ----------------------------------------------------------------
+
+QString productDuplicateSql(const QString &mark, int id)
+{
+    return QStringLiteral("select count(*) as cnt from accounts_dep.izdel where upper(marka)=")
+        + SqlText::quoted(mark.toUpper()) + excludeId(id);
+}
+
+QString insertProductSql(const QString &mark, const QString &massa, int groupId)
+{
+    return QStringLiteral("INSERT INTO cmn_gds_and_srv.gds_and_srv(s_caption, s_description, id_msm_bs, massa, "
+                          "id_class_item)VALUES(")
+        + SqlText::quoted(mark) + QStringLiteral(", '', 6, ") + massa + QStringLiteral(",") + n(groupId)
+        + QStringLiteral(")");
+}
+
+QString updateProductSql(int id, const QString &mark, const QString &massa, int groupId)
+{
+    return QStringLiteral("UPDATE cmn_gds_and_srv.gds_and_srv SET s_caption=") + SqlText::quoted(mark)
+        + QStringLiteral(", s_description='', id_msm_bs=6, massa=") + massa + QStringLiteral(", id_class_item=")
+        + n(groupId) + QStringLiteral(" where id=") + n(id);
+}
+
+QString productFilter(const QString &typed)
+{
+    return typed.isEmpty() ? QString() : Dataset::likeFilter(QStringLiteral("marka"), typed);
+}
+
+QString groupFilter(const QString &typed)
+{
+    return typed.isEmpty() ? QString() : Dataset::likeFilter(QStringLiteral("s_caption"), typed);
+}
+
+QString massaText(const QString &typed)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,22}(\\.[0-9]*)?$"));
+    const QString t = typed.trimmed();
+    if (!number.match(t).hasMatch())
+        return {};
+    return t.endsWith(QLatin1Char('.')) ? t.chopped(1) : t;
+}
+
+QDate productCutoff(const QDate &today)
+{
+    const int m = today.month() == 1 ? 13 : today.month();
+    return QDate(2000, m - 1, 1);
+}
+
+ProductUse productUse(int productId, const QDate &today)
+{
+    Dataset positions(QStringLiteral("select count(*) as cnt from accounts_dep.smena s where s.i_id =:id_ii and "
+                                     "s.\"data\">=:dt"));
+    positions.setParam(QStringLiteral("id_ii"), productId);
+    positions.setParam(QStringLiteral("dt"), productCutoff(today));
+    positions.open();
+    Dataset operations(QStringLiteral("select count(*) as cnt from accounts_dep.oper o where o.i_id =:id_ii"));
+    operations.setParam(QStringLiteral("id_ii"), productId);
+    operations.open();
+    return {operations.intValue(QStringLiteral("cnt")), positions.intValue(QStringLiteral("cnt"))};
+}
+
+void deleteProduct(int productId, const ProductDelete &what)
+{
+    if (!what.operations && !what.positions && !what.product)
+        return;
+    const QString id = n(productId);
+    Transaction tx;
+    if (what.operations)
+        Command(QStringLiteral("delete from accounts_dep.oper o where o.i_id =") + id).execute();
+
+    if (what.positions) {
+        // The workers and months whose day cells the delete changes: locked
+        // in the hours sheet's order before any position goes.
+        Dataset places(QStringLiteral("select distinct w_id, data from accounts_dep.smena where i_id=") + id
+                       + QStringLiteral(" and w_id is not null and data is not null"));
+        places.open();
+        QVector<HoursSheet::WorkerMonth> months;
+        for (int row = 0; row < places.recordCount(); ++row)
+            months.append({places.valueAt(row, 0).toInt(), places.valueAt(row, 1).toDate()});
+        places.close();
+        HoursSheet::lockWorkerMonths(months);
+
+        // What was really deleted decides which cells to recompute (a
+        // position saved meanwhile by another workstation included).
+        Dataset deleted(QStringLiteral("delete from accounts_dep.smena s where s.i_id =") + id
+                        + QStringLiteral(" returning s.w_id, s.smena, s.data"));
+        deleted.open();
+        struct Cell {
+            int worker, shift;
+            QDate day;
+            bool operator<(const Cell &o) const
+            {
+                return std::tie(worker, day, shift) < std::tie(o.worker, o.day, o.shift);
+            }
+            bool operator==(const Cell &o) const { return worker == o.worker && shift == o.shift && day == o.day; }
+        };
+        QVector<Cell> cells;
+        for (int row = 0; row < deleted.recordCount(); ++row) {
+            if (deleted.valueAt(row, 0).isNull() || deleted.valueAt(row, 2).isNull())
+                continue;
+            cells.append({deleted.valueAt(row, 0).toInt(), deleted.valueAt(row, 1).toInt(), deleted.valueAt(row, 2).toDate()});
+        }
+        deleted.close();
+        std::sort(cells.begin(), cells.end());
+        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+        for (const Cell &c : cells)
+            HoursSheet::updateDayCell(c.worker, c.shift, c.day);
+    }
+
+    if (what.product)
+        Command(QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=") + id).execute();
+    tx.commit();
+}
+
+// ---- Operations ----------------------------------------------------------------
+
+QString allOperationsSql()
+{
+    return QStringLiteral(
+        "select izdel.MARKA, vid_oper.VID, oper.NAIMEN, izdel.nom as s_caption, (CASE oper.naimen WHEN 0 THEN "
+        "'Готовая продукция' ELSE 'Заготовки' END) as nmn, count(norm.o_id) norma, min(norm.price)::numeric cena, "
+        "oper.id, oper.i_id, oper.VID as oper_vid from accounts_dep.OPER join accounts_dep.IZDEL on OPER.i_id=IZDEL.id "
+        "join accounts_dep.VID_OPER on oper.vid=vid_oper.id left join accounts_dep.norm on norm.o_id=oper.id "
+        "group by izdel.MARKA, vid_oper.VID, oper.NAIMEN, oper.id, oper.i_id, oper.VID, izdel.nom "
+        "order by izdel.marka, vid_oper.vid, oper.naimen");
+}
+
+QString operationDuplicateSql(int kind, int stage, int product, int id)
+{
+    if (id > 0)
+        return QStringLiteral("select count(*) as cnt from accounts_dep.OPER where vid=") + n(kind)
+            + QStringLiteral(" and naimen=") + n(stage) + QStringLiteral(" and i_id=") + n(product)
+            + QStringLiteral(" and id<>") + n(id);
+    return QStringLiteral("select count(ID) as cnt from accounts_dep.OPER where vid=") + n(kind)
+        + QStringLiteral(" and naimen=") + n(stage) + QStringLiteral(" and i_id=") + n(product);
+}
+
+QString insertOperationSql(int kind, int stage, int product)
+{
+    return QStringLiteral("insert into accounts_dep.oper(vid, naimen, i_id, cena_new)values (") + n(kind)
+        + QStringLiteral(", ") + n(stage) + QStringLiteral(", ") + n(product) + QStringLiteral(", 0) returning id");
+}
+
+QString updateOperationSql(int id, int kind, int stage, int product)
+{
+    return QStringLiteral("update accounts_dep.oper set vid=") + n(kind) + QStringLiteral(", naimen=") + n(stage)
+        + QStringLiteral(",  i_id=") + n(product) + QStringLiteral(" where id=") + n(id);
+}
+
+QString operationExportSql()
+{
+    return QStringLiteral(
+        "select izdel.MARKA, vid_oper.VID, oper.NAIMEN,(SELECT (CASE naimen WHEN 0 THEN 'Готовая продукция' ELSE "
+        "'Заготовки' END)) as nmn, oper.CENA_new as cena, oper.id, oper.i_id,  oper.VID as oper_vid from "
+        "accounts_dep.OPER,accounts_dep.IZDEL,accounts_dep.VID_OPER where OPER.i_id=IZDEL.id  and "
+        "oper.vid=vid_oper.id order by izdel.marka, vid_oper.vid, oper.naimen");
+}
+
+bool exportOperations(Dataset &XLS_Rep, ExcelWriter &writer, const std::function<void(const QString &)> &setCaption)
+{
+    XLS_Rep.close();
+    XLS_Rep.setSql(operationExportSql());
+    Closer closer{XLS_Rep};
+    XLS_Rep.open();
+    if (writer.OpenWorkbook(QString()) == -1)
+        return false;
+    const int total = XLS_Rep.recordCount();
+    if (setCaption)
+        setCaption(PeriodReports::progressCaption(0, total));
+
+    const QStringList heading = {QStringLiteral("Марка"), QStringLiteral("Операция"), QStringLiteral("Цена"),
+                                 QStringLiteral("Вид")};
+    for (int c = 0; c < heading.size(); ++c)
+        writer.WriteCell(1, c + 1, 1, heading[c], false, false, false);
+
+    const int marka = XLS_Rep.fieldIndex(QStringLiteral("marka"));
+    const int vid = XLS_Rep.fieldIndex(QStringLiteral("vid"));
+    const int naimen = XLS_Rep.fieldIndex(QStringLiteral("naimen"));
+    const int cena = XLS_Rep.fieldIndex(QStringLiteral("cena"));
+    const QChar point = QLocale().decimalPoint().at(0);
+    // The caption is a progress sign, not a counter: a few hundred updates
+    // are enough for any list.
+    const int step = std::max(1, total / 200);
+    for (int i = 0; i < total; ++i) {
+        const int row = i + 2;
+        const QVariant price = XLS_Rep.valueAt(i, cena);
+        const Report::Number number = price.isNull() ? Report::Number()
+                                                     : Report::Number::parse(price.toString()).value_or(Report::Number());
+        writer.WriteCell(1, 1, row, XLS_Rep.valueAt(i, marka).toString(), false, false, false);
+        writer.WriteCell(1, 2, row, XLS_Rep.valueAt(i, vid).toString(), false, false, false);
+        writer.WriteCell(1, 3, row, number.toGeneral(point), false, false, false);
+        writer.WriteCell(1, 4, row,
+                         XLS_Rep.valueAt(i, naimen).toInt() == 0 ? QStringLiteral("Готовая продукция")
+                                                                  : QStringLiteral("Заготовки"),
+                         false, false, false);
+        if (setCaption && ((i + 1) % step == 0 || i + 1 == total))
+            setCaption(PeriodReports::progressCaption(i + 1, total));
+    }
+    return writer.SetVisible(true) != -1;
+}
+
+// ---- Deletes the database refuses ------------------------------------------------
+
+void runDelete(const QString &sql, const QString &inUse)
+{
+    try {
+        Command(sql).execute();
+    } catch (const DbError &e) {
+        // foreign_key_violation, restrict_violation
+        if (e.sqlState() == QLatin1String("23503") || e.sqlState() == QLatin1String("23001"))
+            throw UserError(inUse);
+        throw;
+    }
+}
+
+} // namespace Catalog

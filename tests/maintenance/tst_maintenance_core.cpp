@@ -1,0 +1,298 @@
+// Maintenance-work records: prices, the hours typed, the upkeep of the
+// maintenance rows of the hours sheet, the recalculation of average piecework.
+#include "connection.h"
+#include "dberror.h"
+#include "factory.h"
+#include "hourssheet.h"
+#include "maintenancework.h"
+#include "testdb.h"
+
+#include <QSqlDatabase>
+#include <QTest>
+#include <QThread>
+
+using namespace MaintenanceWork;
+
+class TestMaintenanceCore : public QObject
+{
+    Q_OBJECT
+    TestDb db{QStringLiteral("maintenance_core")};
+    Factory f{db};
+    int worker = 0, other = 0;
+    int castings = 0, paint = 0;
+    const QDate monday{2026, 12, 7};
+
+    Record record(int hours, int group, int night = 0, int kind = kMaintenance, int who = 0, QDate day = {}) const
+    {
+        Record r;
+        r.key = {who ? who : worker, kind, night, group};
+        r.date = day.isValid() ? day : monday;
+        r.hours = hours;
+        r.basePrice = QStringLiteral("100");
+        return r;
+    }
+    // The day cell of a maintenance row; "-" when there is no row, "" when empty.
+    QString cell(int group, int night = 0, QDate day = {}, int kind = kMaintenance, int who = 0) const
+    {
+        day = day.isValid() ? day : monday;
+        const QString where = QStringLiteral(" from accounts_dep.h_tabel where w_id=%1 and i_type=%2 and i_night=%3 "
+                                             "and id_nom=%4 and month=%5 and year=%6")
+                                  .arg(who ? who : worker)
+                                  .arg(kind)
+                                  .arg(night)
+                                  .arg(group)
+                                  .arg(day.month())
+                                  .arg(day.year());
+        const int rows = db.value(QStringLiteral("select count(*)") + where).toInt();
+        if (rows != 1)
+            return rows == 0 ? QStringLiteral("-") : QStringLiteral("%1 rows").arg(rows);
+        return db.value(QStringLiteral("select d%1").arg(day.day()) + where).toString();
+    }
+    int lastId() const { return db.value(QStringLiteral("select max(id) from accounts_dep.fatigue")).toInt(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        worker = f.worker(QStringLiteral("Кузнецов Пётр Ильич"));
+        other = f.worker(QStringLiteral("Орлова Анна Сергеевна"));
+        castings = f.group(QStringLiteral("Литьё"));
+        paint = f.group(QStringLiteral("Покраска"));
+    }
+    void init() { db.exec(QStringLiteral("delete from accounts_dep.fatigue; delete from accounts_dep.h_tabel; delete from accounts_dep.smena")); }
+
+    void prices_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("holiday");
+        QTest::addColumn<bool>("night");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("weekday") << "100" << false << false << "100";
+        QTest::newRow("day off") << "100" << true << false << "200";
+        QTest::newRow("night") << "100" << false << true << "120";
+        QTest::newRow("day off at night") << "100" << true << true << "240";
+        QTest::newRow("no binary error") << "0.1" << false << true << "0.12";
+        QTest::newRow("four decimals") << "123.4567" << true << true << "296.29608";
+        QTest::newRow("price record as numeric text") << "85.500000" << false << true << "102.6";
+    }
+    void prices()
+    {
+        QFETCH(QString, base);
+        QFETCH(bool, holiday);
+        QFETCH(bool, night);
+        QFETCH(QString, price);
+        QCOMPARE(priceText(base, holiday, night), price);
+    }
+
+    void hoursTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("hours"); // 0: refused
+        QTest::newRow("ordinary") << "8" << 8;
+        QTest::newRow("a whole day") << "24" << 24;
+        QTest::newRow("leading zeros") << "007" << 7;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("more than a day") << "25" << 0;
+        QTest::newRow("huge") << "99999999999999" << 0;
+        QTest::newRow("letters") << "8ч" << 0;
+        QTest::newRow("negative") << "-3" << 0;
+    }
+    void hoursTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, hours);
+        if (hours) {
+            QCOMPARE(checkHours(typed), hours);
+            return;
+        }
+        try {
+            checkHours(typed);
+            QFAIL("accepted");
+        } catch (const UserError &e) {
+            QVERIFY(!e.message().isEmpty());
+        }
+    }
+
+    // A second record of the key on the same day adds to the same row; a
+    // delete leaves the row's other days and other groups' rows alone.
+    void upkeepSumsAndEmpties()
+    {
+        save(record(3, castings), std::nullopt);
+        save(record(5, castings), std::nullopt);
+        const int second = lastId();
+        save(record(2, castings, 0, kMaintenance, 0, monday.addDays(1)), std::nullopt);
+        save(record(4, paint), std::nullopt);
+        QCOMPARE(cell(castings), QStringLiteral("8"));
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel")).toInt(), 2);
+        QCOMPARE(db.value(QStringLiteral("select price from accounts_dep.fatigue where id=%1").arg(second)).toString(),
+                 QStringLiteral("100.0000"));
+
+        remove(second);
+        QCOMPARE(cell(castings), QStringLiteral("3"));
+        remove(db.value(QStringLiteral("select id from accounts_dep.fatigue where cnt=3")).toInt());
+        QCOMPARE(cell(castings), QString());                      // empty, not 0
+        QCOMPARE(cell(castings, 0, monday.addDays(1)), QStringLiteral("2")); // the next day stays
+        QCOMPARE(cell(paint), QStringLiteral("4"));               // another group's row stays
+        QVERIFY(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel where smena<>0 or i_type not in (7777)"))
+                    .toInt()
+                == 0);
+    }
+
+    // A change that moves a record to another group or worker empties the
+    // cell it leaves; day and night are rows of their own.
+    void changeMovesTheRecord()
+    {
+        save(record(6, castings), std::nullopt);
+        const int id = lastId();
+        save(record(6, castings, 1), std::nullopt); // a night record of the same group
+        save(record(7, paint), id);
+        QCOMPARE(cell(castings), QString());
+        QCOMPARE(cell(paint), QStringLiteral("7"));
+        QCOMPARE(cell(castings, 1), QStringLiteral("6"));
+        Record moved = record(7, paint, 0, kAveragePiecework, other);
+        save(moved, id);
+        QCOMPARE(cell(paint), QString());
+        QCOMPARE(cell(paint, 0, {}, kAveragePiecework, other), QStringLiteral("7"));
+        // The record keeps its own day whatever date the list shows.
+        moved.date = monday.addDays(3);
+        save(moved, id);
+        QCOMPARE(db.value(QStringLiteral("select d_date from accounts_dep.fatigue where id=%1").arg(id)).toDate(), monday);
+    }
+
+    // A record deleted on another workstation: nothing is written.
+    void vanishedRecord()
+    {
+        save(record(6, castings), std::nullopt);
+        const int id = lastId();
+        db.exec(QStringLiteral("delete from accounts_dep.fatigue where id=%1").arg(id));
+        QVERIFY_THROWS_EXCEPTION(UserError, save(record(2, paint), id));
+        QVERIFY_THROWS_EXCEPTION(UserError, remove(id));
+        QCOMPARE(cell(paint), QStringLiteral("-"));
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.fatigue")).toInt(), 0);
+    }
+
+    // A failure after the record is written takes the record back with it.
+    void atomic()
+    {
+        db.exec(QStringLiteral("create function accounts_dep.refuse() returns trigger language plpgsql as "
+                               "$$ begin raise exception 'отказ'; end $$; "
+                               "create trigger refuse before insert on accounts_dep.h_tabel "
+                               "for each row execute function accounts_dep.refuse()"));
+        QVERIFY_THROWS_EXCEPTION(DbError, save(record(5, castings), std::nullopt));
+        db.exec(QStringLiteral("drop trigger refuse on accounts_dep.h_tabel; drop function accounts_dep.refuse()"));
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.fatigue")).toInt(), 0);
+    }
+
+    // A save waits for a workstation that holds the worker's month, and
+    // gives up with the Russian sentence when it holds on too long.
+    void busyWorkerMonth()
+    {
+        const QString holder = db.openExtraConnection(QStringLiteral("holder"));
+        db.exec(QStringLiteral("begin; select pg_advisory_xact_lock(%1, %2)")
+                    .arg(worker)
+                    .arg(HoursSheet::monthKey(monday.year(), monday.month())),
+                holder);
+        db.exec(QStringLiteral("set lock_timeout = '200ms'"));
+        try {
+            save(record(5, castings), std::nullopt);
+            QFAIL("saved past the lock");
+        } catch (const UserError &e) {
+            QCOMPARE(e.message(), HoursSheet::kWorkerMonthBusy);
+        }
+        db.exec(QStringLiteral("rollback"), holder);
+        db.exec(QStringLiteral("reset lock_timeout"));
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.fatigue")).toInt(), 0);
+    }
+
+    // Average piecework of December: the period runs to 1 January of the next
+    // year; each record keeps its own surcharges; nothing else changes.
+    void recalculationForDecember()
+    {
+        const int group = castings;
+        const int product = f.product(QStringLiteral("КР-1"), group);
+        const int kind = f.kind(QStringLiteral("Сборка"));
+        const int op = f.operation(product, kind, 0, {10});
+        // December: (10-0)*10 + (5-1)*20 on 8 + 8 hours; January is outside.
+        f.position({worker, product, op, QDate(2026, 12, 1), 1, 10, 10, 0, 8});
+        f.position({worker, product, op, QDate(2026, 12, 31), 1, 20, 5, 1, 8});
+        f.position({worker, product, op, QDate(2027, 1, 1), 1, 1000, 10, 0, 8});
+        save(record(4, group, 0, kAveragePiecework, 0, QDate(2026, 12, 7)), std::nullopt);
+        const int plain = lastId();
+        Record extra = record(4, group, 1, kAveragePiecework, 0, QDate(2026, 12, 12));
+        extra.holiday = true;
+        save(extra, std::nullopt);
+        const int both = lastId();
+        save(record(4, group, 0, kAveragePiecework, other, QDate(2026, 12, 8)), std::nullopt); // no positions
+        const int idle = lastId();
+        save(record(4, group, 0, kMaintenance, 0, QDate(2026, 12, 9)), std::nullopt);
+        const int maintenance = lastId();
+        save(record(4, group, 0, kAveragePiecework, 0, QDate(2026, 11, 30)), std::nullopt);
+        const int november = lastId();
+        const QString hoursBefore = db.value(QStringLiteral("select string_agg(h::text, ';' order by id) from accounts_dep.h_tabel h")).toString();
+
+        QCOMPARE(recalculateAveragePiecework(12, 2026), 3);
+        const auto price = [&](int id) {
+            return db.value(QStringLiteral("select price from accounts_dep.fatigue where id=%1").arg(id)).toString();
+        };
+        QCOMPARE(price(plain), QStringLiteral("11.2500"));  // 180 / 16
+        QCOMPARE(price(both), QStringLiteral("24.7500"));   // 180 * 2.2 / 16
+        QCOMPARE(price(idle), QStringLiteral("0.0000"));
+        QCOMPARE(price(maintenance), QStringLiteral("100.0000"));
+        QCOMPARE(price(november), QStringLiteral("100.0000"));
+        QCOMPARE(db.value(QStringLiteral("select string_agg(h::text, ';' order by id) from accounts_dep.h_tabel h")).toString(),
+                 hoursBefore);
+    }
+
+    // Two workstations saving records of one new key at the same moment
+    // make one row whose cells are the sums.
+    void twoWorkstations()
+    {
+        class Copy : public QThread
+        {
+        public:
+            Copy(const TestMaintenanceCore *t, QString name, int from) : m_t(t), m_name(std::move(name)), m_from(from) {}
+            QStringList errors;
+
+        protected:
+            void run() override
+            {
+                if (!Connection::open(m_name, Connection::connectionString(m_t->db.name(), TestDb::socketDir()))) {
+                    errors << QStringLiteral("no connection");
+                    return;
+                }
+                for (int i = m_from; i < m_from + 20; ++i) {
+                    try {
+                        save(m_t->record(1 + i % 3, m_t->castings, 0, kMaintenance, 0, QDate(2026, 12, 1 + i % 10)),
+                             std::nullopt, m_name);
+                    } catch (const std::exception &e) {
+                        errors << QString::fromUtf8(e.what());
+                    }
+                }
+                QSqlDatabase::database(m_name, false).close();
+                QSqlDatabase::removeDatabase(m_name);
+            }
+
+        private:
+            const TestMaintenanceCore *m_t;
+            QString m_name;
+            int m_from;
+        };
+        Copy a(this, QStringLiteral("copy_a"), 0), b(this, QStringLiteral("copy_b"), 20);
+        a.start();
+        b.start();
+        a.wait();
+        b.wait();
+        QCOMPARE(a.errors + b.errors, QStringList());
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel")).toInt(), 1);
+        for (int d = 1; d <= 10; ++d) {
+            const QDate day(2026, 12, d);
+            QCOMPARE(cell(castings, 0, day),
+                     db.value(QStringLiteral("select sum(cnt) from accounts_dep.fatigue where d_date='%1'")
+                                  .arg(day.toString(Qt::ISODate)))
+                         .toString());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMaintenanceCore)
+#include "tst_maintenance_core.moc"

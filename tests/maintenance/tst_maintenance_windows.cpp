@@ -1,0 +1,220 @@
+// The maintenance-work list and dialog driven as a foreman drives them from
+// the day sheet.
+#include "Unit1.h"
+#include "Unit23.h"
+#include "Unit24.h"
+#include "Unit25.h"
+#include "Unit26.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "dbgrid.h"
+#include "factory.h"
+#include "messages.h"
+#include "modal.h"
+#include "program.h"
+#include "startup.h"
+#include "testdb.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class TestMaintenanceWindows : public QObject
+{
+    Q_OBJECT
+    TestDb db{QStringLiteral("maintenance_windows")};
+    Factory f{db};
+    const QDate monday{2026, 12, 7};
+    const QDate saturday{2026, 12, 12};
+    int worker = 0, castings = 0, paint = 0;
+
+    void login()
+    {
+        Form23->Edit1->setText(QStringLiteral("truvell")); // a master may keep these records too
+        Modal::Scope scope([](QDialog *) { return int(QDialog::Rejected); });
+        Form23->Button1Click();
+        QVERIFY2(Form1->RoleText == QStringLiteral("truvell"), "login failed");
+        Form1->FormActivate();
+    }
+
+    // The day sheet's button opens the list; `user` works in it.
+    void inList(const std::function<void()> &user)
+    {
+        Modal::Scope scope([&](QDialog *d) {
+            if (d == Form25)
+                user();
+            return int(QDialog::Rejected);
+        });
+        Form1->Button5Click();
+    }
+
+    // The list opens the dialog; `user` works in it.
+    void inDialog(void (TForm25::*opener)(), const std::function<void()> &user)
+    {
+        Modal::Scope scope([&](QDialog *d) {
+            d->setResult(QDialog::Rejected);
+            if (d == Form24)
+                user();
+            return d->result();
+        });
+        (Form25->*opener)();
+    }
+
+    void pickWorker(int id)
+    {
+        Modal::Scope scope([&](QDialog *d) {
+            if (d != Form5 || !DataModule6->Workers.locate(QStringLiteral("id"), id))
+                return int(QDialog::Rejected);
+            Form5->Button2Click();
+            return Form5->result();
+        });
+        Form24->Button3Click();
+    }
+
+    void pickGroup(int id)
+    {
+        Modal::Scope scope([&](QDialog *d) {
+            if (d != Form26 || !Form26->item.locate(QStringLiteral("id"), id))
+                return int(QDialog::Rejected);
+            Form26->DBGrid1DblClick();
+            return Form26->result();
+        });
+        Form24->Button4Click();
+    }
+
+    int records() const { return db.value(QStringLiteral("select count(*) from accounts_dep.fatigue")).toInt(); }
+    QString cell(int group, int night, const QDate &day) const
+    {
+        return db.value(QStringLiteral("select coalesce(d%1::text, '') from accounts_dep.h_tabel where w_id=%2 and "
+                                       "i_type=7777 and i_night=%3 and id_nom=%4 and month=%5 and year=%6")
+                            .arg(day.day())
+                            .arg(worker)
+                            .arg(night)
+                            .arg(group)
+                            .arg(day.month())
+                            .arg(day.year()))
+            .toString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        worker = f.worker(QStringLiteral("Кузнецов Пётр Ильич"));
+        castings = f.group(QStringLiteral("Литьё"));
+        paint = f.group(QStringLiteral("Покраска"));
+        db.exec(QStringLiteral("insert into accounts_dep.oper(i_id, vid, naimen) values (7777, 7777, 0), (7778, 7778, 0); "
+                               "insert into accounts_dep.norm(o_id, price, norma, prize) select id, "
+                               "case vid when 7777 then 100 else 150.5 end, 1, 0 from accounts_dep.oper where vid >= 7777"));
+    }
+    void init()
+    {
+        Program::resetForTests();
+        TForm1::setTodayForTests(monday);
+        db.exec(QStringLiteral("delete from accounts_dep.fatigue; delete from accounts_dep.h_tabel"));
+        QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
+        login();
+    }
+    void cleanup() { Startup::destroyWindows(); }
+
+    // The list opens on the day sheet's date; a weekend date ticks "Выходной".
+    void dateAndDayOff()
+    {
+        Form1->DateT->setDate(saturday);
+        inList([&] {
+            QCOMPARE(Form25->DTPcker1->date(), saturday);
+            Form25->DTPcker1->setDate(saturday.addDays(1));
+            QVERIFY(Form25->CBox1->isChecked());
+            Form25->DTPcker1->setDate(monday);
+            QVERIFY(!Form25->CBox1->isChecked());
+            Form25->CBox1->setChecked(true); // a holiday on a weekday, by hand
+            QVERIFY(Form25->CBox1->styleSheet().contains(QStringLiteral("red")));
+            QVERIFY(Form25->fatigue.isOpen());
+            QCOMPARE(Form25->Shift, 1);
+        });
+    }
+
+    // A record on a day off at night: 2.4 times the base price, the amount
+    // on screen as it will be saved, one hours-sheet cell.
+    void addRecord()
+    {
+        Form1->DateT->setDate(monday);
+        inList([&] {
+            Form25->CBox1->setChecked(true);
+            inDialog(&TForm25::Button5Click, [&] {
+                QCOMPARE(Form24->kind(), 7777);
+                QCOMPARE(Form24->DBEdit1->text(), QStringLiteral("100"));
+                Msg::Recorder boxes;
+                Form24->Button1Click();
+                QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Все поля должны быть заполнены!")});
+                pickWorker(worker);
+                pickGroup(castings);
+                QCOMPARE(Form24->Edit2->text(), QStringLiteral("Литьё"));
+                boxes.clear();
+                Form24->Button1Click(); // hours still 0
+                QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Нужно завести количество!")});
+                Form24->Edit6->setText(QStringLiteral("25"));
+                Form24->Button1Click();
+                QCOMPARE(boxes.boxes.size(), 2);
+                QCOMPARE(records(), 0);
+                Form24->Edit6->setText(QStringLiteral("5"));
+                Form24->CBox1->setChecked(true);
+                QCOMPARE(Form24->DBEdit2->text(), QStringLiteral("1200"));
+                Form24->Button1Click();
+                QCOMPARE(boxes.boxes.size(), 2);
+                QCOMPARE(Form24->result(), int(QDialog::Accepted));
+            });
+            QCOMPARE(Form25->fatigue.recordCount(), 1);
+            QCOMPARE(Form25->DBGrid1->cellText(0, QStringLiteral("price")), QStringLiteral("240"));
+            QCOMPARE(Form25->DBGrid1->cellText(0, QStringLiteral("summ")), QStringLiteral("1200,00"));
+            QCOMPARE(Form25->DBGrid1->cellText(0, QStringLiteral("s_holiday")), QStringLiteral("+"));
+            QCOMPARE(Form25->DBGrid1->cellText(0, QStringLiteral("s_night")), QStringLiteral("+"));
+        });
+        QCOMPARE(cell(castings, 1, monday), QStringLiteral("5"));
+    }
+
+    // Change moves the record to another group; its night flag stays; the
+    // cell it leaves is emptied. Delete asks first.
+    void changeAndDelete()
+    {
+        db.exec(QStringLiteral("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, cnt, price) "
+                               "values (%1, 7777, %2, '2026-12-07', 12, 2026, 3, 100), (%1, 7777, %2, '2026-12-08', 12, 2026, 2, 100); "
+                               "insert into accounts_dep.h_tabel(i_type, w_id, month, year, d7, d8, i_night, id_nom) "
+                               "values (7777, %2, 12, 2026, 3, 2, 0, %1)")
+                    .arg(castings)
+                    .arg(worker));
+        Form1->DateT->setDate(monday);
+        inList([&] {
+            QCOMPARE(Form25->fatigue.recordCount(), 1);
+            inDialog(&TForm25::Button6Click, [&] {
+                QVERIFY(!Form24->CBox1->isEnabled());
+                QCOMPARE(Form24->Edit6->text(), QStringLiteral("3"));
+                pickGroup(paint);
+                Form24->Edit6->setText(QStringLiteral("4"));
+                Form24->Button1Click();
+            });
+            QCOMPARE(Form25->DBGrid1->cellText(0, QStringLiteral("s_caption")), QStringLiteral("Покраска"));
+            Msg::Recorder boxes;
+            boxes.answers = {Msg::No};
+            Form25->Button7Click();
+            QCOMPARE(Form25->fatigue.recordCount(), 1);
+            Form25->Button7Click();
+            QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("Удалить позицию из списка?"),
+                                                 QStringLiteral("Удалить позицию из списка?")}));
+            QVERIFY(Form25->fatigue.isEmpty());
+            // Nothing to change or delete now.
+            Form25->Button6Click();
+            Form25->Button7Click();
+            QCOMPARE(boxes.boxes.size(), 2);
+        });
+        QCOMPARE(cell(castings, 0, monday), QString());
+        QCOMPARE(cell(castings, 0, monday.addDays(1)), QStringLiteral("2"));
+        QCOMPARE(cell(paint, 0, monday), QString());
+        QCOMPARE(records(), 1);
+    }
+};
+
+QTEST_MAIN(TestMaintenanceWindows)
+#include "tst_maintenance_windows.moc"
