@@ -58,7 +58,7 @@ TForm4::TForm4(QWidget *parent)
     setTabOrder(CheckBox1, Button4);
 
     // Fixed size: the visible columns and the grid's frame and scroll bar.
-    setFixedSize(1190, 560);
+    setFixedSize(1215, 560);
 
     connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);

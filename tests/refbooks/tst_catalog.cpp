@@ -487,6 +487,24 @@ private Q_SLOTS:
         DataModule6->Izdel.close();
     }
 
+    void productDeleteOfABusyProduct()
+    {
+        // More workers and months than one locking statement can list.
+        const int g = f.group(QStringLiteral("Шкафы"));
+        const int product = f.product(QStringLiteral("СТ-1"), g);
+        const int op = f.operation(product, f.kind(QStringLiteral("Резка")), 0, {10});
+        db.exec(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, smena, time) "
+                               "select w, %1, %2, 10, 1, make_date(2026, 11 + w % 2, 2), 1, 8 "
+                               "from generate_series(1, 1800) w; "
+                               "insert into accounts_dep.h_tabel(w_id, month, year, smena, d2) "
+                               "select w, 11 + w % 2, 2026, 1, 8 from generate_series(1, 1800) w")
+                    .arg(product)
+                    .arg(op));
+        Catalog::deleteProduct(product, {true, true, true});
+        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena")), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.h_tabel where d2 is not null")), 0);
+    }
+
     // ---- operations and prices ---------------------------------------------
 
     void operationAddGetsItsFirstPrice()
