@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 // The books of nomenclature groups, kinds of operation, products and
 // operations with their price records.
@@ -629,6 +631,46 @@ private Q_SLOTS:
         });
         QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.norm where o_id=%1").arg(op)), 1);
         QCOMPARE(DataModule6->Oper.intValue(QStringLiteral("norma")), 1);
+        DataModule6->Oper.close();
+    }
+
+    void priceGridKeyboard()
+    {
+        // The real window and keys: Insert starts a record, typing edits a
+        // cell, Tab leaves it (the record is stored once it has a price),
+        // Esc closes the editor and then the window, saving.
+        const int op = f.operation(f.product(QStringLiteral("СТ-1"), f.group(QStringLiteral("Шкафы"))),
+                                   f.kind(QStringLiteral("Резка")), 0, {10});
+        Form4->OpenList();
+        QVERIFY(DataModule6->Oper.locate(QStringLiteral("id"), op));
+        Form4->CheckBox1->setChecked(true);
+        int storedAfterNorm = -1;
+        // Keys as a person types them: each reaches whatever has the focus then.
+        auto typeKeys = [](const QString &text) {
+            for (const QChar c : text) {
+                QTest::keyClicks(QApplication::focusWidget(), QString(c));
+                QCoreApplication::processEvents();
+            }
+        };
+        QTimer::singleShot(0, [&] {
+            QVERIFY(QTest::qWaitForWindowActive(Form22));
+            QTest::keyClick(Form22->DBGrid1, Qt::Key_Insert);
+            typeKeys(QStringLiteral("250"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            storedAfterNorm = count(QStringLiteral("select count(*) from accounts_dep.norm where o_id=%1").arg(op));
+            typeKeys(QStringLiteral("8,5"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        Form4->DBGrid1DblClick();
+        QCOMPARE(storedAfterNorm, 1); // no price yet: not stored
+        QCOMPARE(value(QStringLiteral("select string_agg(norma || '/' || price, ' ' order by norma) from accounts_dep.norm "
+                                      "where o_id=%1").arg(op))
+                     .toString(),
+                 QStringLiteral("1/10 250/8.5"));
+        QCOMPARE(DataModule6->Oper.text(QStringLiteral("cena")).toDouble(), 8.5);
+        QVERIFY(Form22->isHidden());
         DataModule6->Oper.close();
     }
 
