@@ -95,6 +95,12 @@ void TForm4::OpenList()
     setListButtons(true);
 }
 
+void TForm4::CloseList()
+{
+    DataModule6->Oper.close();
+    DataModule6->Oper.setSql(m_pickingSql);
+}
+
 int TForm4::ShowPicking(int operationId)
 {
     Tag = 1;

@@ -123,6 +123,7 @@ private Q_SLOTS:
         for (QAction *a : {Form1->N3, Form1->N4, Form1->N6, Form1->N8})
             a->trigger();
         QCOMPARE(shown, (QStringList{"Изделия (3)", "Операции", "Виды операций (8)", "Номенклатура (26)"}));
+        QCOMPARE(DataModule6->Oper.sql(), TDataModule6().Oper.sql()); // the picker's list again
         QVERIFY(!DataModule6->Izdel.isOpen() && !DataModule6->Oper.isOpen() && !DataModule6->Vid_oper.isOpen()
                 && !Form26->item.isOpen());
     }
