@@ -65,8 +65,17 @@ void keystrokes(int runs)
         }
         grid.viewport()->grab(); // the visible rows painted
     });
-    std::printf("  %-28s %7d rows  %7.2f ms a keystroke (filter, grid painted)\n", "search box, operations",
-                oper.recordCount(), ms);
+    const double filterMs = Bench::medianMs(runs * 4, [&] {
+        const QString filter = Refbooks::operationFilter(typed[i++ % typed.size()]);
+        if (filter.isEmpty()) {
+            oper.setFiltered(false);
+        } else {
+            oper.setFilter(filter);
+            oper.setFiltered(true);
+        }
+    });
+    std::printf("  %-28s %7d rows  %7.2f ms a keystroke (filter, grid painted), filter alone %.2f ms\n",
+                "search box, operations", oper.recordCount(), ms, filterMs);
 }
 
 void exportAll(const QTemporaryDir &dir, int runs)
