@@ -635,6 +635,29 @@ private Q_SLOTS:
         DataModule6->Oper.close();
     }
 
+    void operationDelete()
+    {
+        // An operation with shift positions stays (they would drop out of
+        // every report); one without is deleted after the question.
+        const int g = f.group(QStringLiteral("Шкафы"));
+        const int shelf = f.product(QStringLiteral("СТ-1"), g);
+        const int cut = f.kind(QStringLiteral("Резка"));
+        const int used = f.operation(shelf, cut, 0, {10});
+        const int unused = f.operation(shelf, cut, 1, {});
+        f.position({f.worker(QStringLiteral("Иванов")), shelf, used, monday});
+        Msg::Recorder boxes;
+        Form4->OpenList();
+        QVERIFY(DataModule6->Oper.locate(QStringLiteral("id"), used));
+        Form4->Button3Click();
+        QCOMPARE(boxes.texts(), QStringList{"По операции есть записи смен (1), её нельзя удалить."});
+        boxes.clear();
+        QVERIFY(DataModule6->Oper.locate(QStringLiteral("id"), unused));
+        Form4->Button3Click();
+        QCOMPARE(boxes.texts(), QStringList{"Удалить операцию?"});
+        QCOMPARE(column(DataModule6->Oper, QStringLiteral("id")), QStringList{QString::number(used)});
+        DataModule6->Oper.close();
+    }
+
     void priceGridKeyboard()
     {
         // The real window and keys: Insert starts a record, typing edits a
