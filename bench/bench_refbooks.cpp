@@ -14,6 +14,7 @@
 #include "spreadsheet.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <libpq-fe.h>
@@ -64,8 +65,17 @@ void keystrokes(int runs)
         }
         grid.viewport()->grab(); // the visible rows painted
     });
-    std::printf("  %-28s %7d rows  %7.2f ms a keystroke (filter, grid painted)\n", "search box, operations",
-                oper.recordCount(), ms);
+    const double filterMs = Bench::medianMs(runs * 4, [&] {
+        const QString filter = Refbooks::operationFilter(typed[i++ % typed.size()]);
+        if (filter.isEmpty()) {
+            oper.setFiltered(false);
+        } else {
+            oper.setFilter(filter);
+            oper.setFiltered(true);
+        }
+    });
+    std::printf("  %-28s %7d rows  %7.2f ms a keystroke (filter, grid painted), filter alone %.2f ms\n",
+                "search box, operations", oper.recordCount(), ms, filterMs);
 }
 
 void exportAll(const QTemporaryDir &dir, int runs)
@@ -106,6 +116,22 @@ int main(int argc, char **argv)
     Bench::openProgramConnection(target);
     pg_conn *raw = Bench::rawConnection(target);
     QTemporaryDir dir;
+
+    // "delete": deletes the product with the most positions, with its
+    // operations and positions, and recomputes its hours-sheet cells (run it
+    // on a copy of the database).
+    if (QCoreApplication::arguments().value(3) == QLatin1String("delete")) {
+        const int product = selectValue(QStringLiteral("select i_id from accounts_dep.smena group by i_id order by "
+                                                       "count(*) desc limit 1"))
+                                .toInt();
+        const int positions = selectValue(QStringLiteral("select count(*) from accounts_dep.smena where i_id=%1").arg(product))
+                                  .toInt();
+        QElapsedTimer t;
+        t.start();
+        Catalog::deleteProduct(product, {true, true, true});
+        std::printf("product delete: %d positions, %lld ms\n", positions, t.elapsed());
+        return 0;
+    }
 
     std::printf("the factory's books\n");
     measure(raw, dir);

@@ -505,7 +505,7 @@ void TForm1::N4Click()
 {
     Form4->OpenList();
     showChild(Form4);
-    DataModule6->Oper.close();
+    Form4->CloseList();
 }
 
 void TForm1::N6Click()

@@ -134,6 +134,18 @@ void TForm22::Button3Click()
 void TForm22::Button2Click()
 {
     const int row = DBGrid1->currentIndex().row();
+    // Changes of the other records are kept before the list is read again
+    // (a new record without a price yet stays as it is).
+    if (!norm->isNew(row)) {
+        try {
+            for (int r = 0; r < norm->rowCount(); ++r)
+                if (r != row)
+                    norm->storeRow(r, false);
+        } catch (const UserError &e) {
+            Msg::error(e.message());
+            return;
+        }
+    }
     if (norm->deleteRow(row))
         goTo(row, DBGrid1->currentIndex().column() < 0 ? 0 : DBGrid1->currentIndex().column());
 }

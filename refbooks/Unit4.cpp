@@ -58,7 +58,7 @@ TForm4::TForm4(QWidget *parent)
     setTabOrder(CheckBox1, Button4);
 
     // Fixed size: the visible columns and the grid's frame and scroll bar.
-    setFixedSize(1190, 560);
+    setFixedSize(1215, 560);
 
     connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
@@ -93,6 +93,12 @@ void TForm4::OpenList()
     Button1->show();
     Button3->show();
     setListButtons(true);
+}
+
+void TForm4::CloseList()
+{
+    DataModule6->Oper.close();
+    DataModule6->Oper.setSql(m_pickingSql);
 }
 
 int TForm4::ShowPicking(int operationId)

@@ -19,9 +19,12 @@ public:
     QCheckBox *CheckBox1;   // "Цены"
 
     // Reads every operation with its price records' smallest price and
-    // count, also those without any. The caller shows the window and closes
-    // Oper afterwards.
+    // count, also those without any. The caller shows the window and calls
+    // CloseList afterwards.
     void OpenList();
+    // After the list mode: Oper closed and back to the picker's statement,
+    // the data module's own.
+    void CloseList();
     // The picking-mode opener of the shift-entry dialog: starts on the first
     // operation, or on the operation with the given id when there is one.
     int ShowPicking(int operationId);

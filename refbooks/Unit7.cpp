@@ -82,7 +82,7 @@ void TForm7::closeGroups()
     item.close();
 }
 
-QChar TForm7::filterKey(QChar typed, bool *pass)
+QChar TForm7::Edit2KeyPress(QChar typed, bool *pass)
 {
     *pass = true;
     if (typed.isDigit() && typed.unicode() < 128)
@@ -103,7 +103,7 @@ bool TForm7::eventFilter(QObject *watched, QEvent *event)
         if (text.size() != 1 || !text.at(0).isPrint())
             return false; // Backspace, cursor keys, Enter and Esc as usual
         bool pass = false;
-        const QChar c = filterKey(text.at(0), &pass);
+        const QChar c = Edit2KeyPress(text.at(0), &pass);
         if (pass && c != text.at(0)) {
             Edit2->insert(QString(c));
             return true;

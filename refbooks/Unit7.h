@@ -35,7 +35,7 @@ public:
     void closeGroups();
 
     // digits and Backspace pass, "." and "," become ".", the rest is dropped.
-    static QChar filterKey(QChar typed, bool *pass);
+    static QChar Edit2KeyPress(QChar typed, bool *pass);
 
 public Q_SLOTS:
     void Button1Click();

@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 // The books of nomenclature groups, kinds of operation, products and
 // operations with their price records.
@@ -121,6 +123,7 @@ private Q_SLOTS:
         for (QAction *a : {Form1->N3, Form1->N4, Form1->N6, Form1->N8})
             a->trigger();
         QCOMPARE(shown, (QStringList{"Изделия (3)", "Операции", "Виды операций (8)", "Номенклатура (26)"}));
+        QCOMPARE(DataModule6->Oper.sql(), TDataModule6().Oper.sql()); // the picker's list again
         QVERIFY(!DataModule6->Izdel.isOpen() && !DataModule6->Oper.isOpen() && !DataModule6->Vid_oper.isOpen()
                 && !Form26->item.isOpen());
     }
@@ -487,6 +490,24 @@ private Q_SLOTS:
         DataModule6->Izdel.close();
     }
 
+    void productDeleteOfABusyProduct()
+    {
+        // More workers and months than one locking statement can list.
+        const int g = f.group(QStringLiteral("Шкафы"));
+        const int product = f.product(QStringLiteral("СТ-1"), g);
+        const int op = f.operation(product, f.kind(QStringLiteral("Резка")), 0, {10});
+        db.exec(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, smena, time) "
+                               "select w, %1, %2, 10, 1, make_date(2026, 11 + w % 2, 2), 1, 8 "
+                               "from generate_series(1, 1800) w; "
+                               "insert into accounts_dep.h_tabel(w_id, month, year, smena, d2) "
+                               "select w, 11 + w % 2, 2026, 1, 8 from generate_series(1, 1800) w")
+                    .arg(product)
+                    .arg(op));
+        Catalog::deleteProduct(product, {true, true, true});
+        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena")), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.h_tabel where d2 is not null")), 0);
+    }
+
     // ---- operations and prices ---------------------------------------------
 
     void operationAddGetsItsFirstPrice()
@@ -611,6 +632,69 @@ private Q_SLOTS:
         });
         QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.norm where o_id=%1").arg(op)), 1);
         QCOMPARE(DataModule6->Oper.intValue(QStringLiteral("norma")), 1);
+        DataModule6->Oper.close();
+    }
+
+    void operationDelete()
+    {
+        // An operation with shift positions stays (they would drop out of
+        // every report); one without is deleted after the question.
+        const int g = f.group(QStringLiteral("Шкафы"));
+        const int shelf = f.product(QStringLiteral("СТ-1"), g);
+        const int cut = f.kind(QStringLiteral("Резка"));
+        const int used = f.operation(shelf, cut, 0, {10});
+        const int unused = f.operation(shelf, cut, 1, {});
+        f.position({f.worker(QStringLiteral("Иванов")), shelf, used, monday});
+        Msg::Recorder boxes;
+        Form4->OpenList();
+        QVERIFY(DataModule6->Oper.locate(QStringLiteral("id"), used));
+        Form4->Button3Click();
+        QCOMPARE(boxes.texts(), QStringList{"По операции есть записи смен (1), её нельзя удалить."});
+        boxes.clear();
+        QVERIFY(DataModule6->Oper.locate(QStringLiteral("id"), unused));
+        Form4->Button3Click();
+        QCOMPARE(boxes.texts(), QStringList{"Удалить операцию?"});
+        QCOMPARE(column(DataModule6->Oper, QStringLiteral("id")), QStringList{QString::number(used)});
+        DataModule6->Oper.close();
+    }
+
+    void priceGridKeyboard()
+    {
+        // The real window and keys: Insert starts a record, typing edits a
+        // cell, Tab leaves it (the record is stored once it has a price),
+        // Esc closes the editor and then the window, saving.
+        const int op = f.operation(f.product(QStringLiteral("СТ-1"), f.group(QStringLiteral("Шкафы"))),
+                                   f.kind(QStringLiteral("Резка")), 0, {10});
+        Form4->OpenList();
+        QVERIFY(DataModule6->Oper.locate(QStringLiteral("id"), op));
+        Form4->CheckBox1->setChecked(true);
+        int storedAfterNorm = -1;
+        // Keys as a person types them: each reaches whatever has the focus then.
+        auto typeKeys = [](const QString &text) {
+            for (const QChar c : text) {
+                QTest::keyClicks(QApplication::focusWidget(), QString(c));
+                QCoreApplication::processEvents();
+            }
+        };
+        QTimer::singleShot(0, [&] {
+            QVERIFY(QTest::qWaitForWindowActive(Form22));
+            QTest::keyClick(Form22->DBGrid1, Qt::Key_Insert);
+            typeKeys(QStringLiteral("250"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            storedAfterNorm = count(QStringLiteral("select count(*) from accounts_dep.norm where o_id=%1").arg(op));
+            typeKeys(QStringLiteral("8,5"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        Form4->DBGrid1DblClick();
+        QCOMPARE(storedAfterNorm, 1); // no price yet: not stored
+        QCOMPARE(value(QStringLiteral("select string_agg(norma || '/' || price, ' ' order by norma) from accounts_dep.norm "
+                                      "where o_id=%1").arg(op))
+                     .toString(),
+                 QStringLiteral("1/10 250/8.5"));
+        QCOMPARE(DataModule6->Oper.text(QStringLiteral("cena")).toDouble(), 8.5);
+        QVERIFY(Form22->isHidden());
         DataModule6->Oper.close();
     }
 
