@@ -208,13 +208,15 @@ private Q_SLOTS:
             r.query->close();
             return amounts.join(QLatin1Char(' '));
         };
-        QCOMPARE(printed(), exact);
+        // Printed with the decimal comma.
+        const QString printedExact = QString(exact).replace(QLatin1Char('.'), QLatin1Char(','));
+        QCOMPARE(printed(), printedExact);
 
         // The same rows read as shortest round-trip texts: the fixture shows the fault.
         selectValue(QStringLiteral("select set_config('extra_float_digits', '1', false)"));
         const QString shortest = printed();
         selectValue(QStringLiteral("select set_config('extra_float_digits', '0', false)"));
-        QVERIFY2(shortest != exact, qPrintable(shortest));
+        QVERIFY2(shortest != printedExact, qPrintable(shortest));
         db->exec(QStringLiteral("delete from accounts_dep.smena where data = '2027-01-15'"));
     }
 

@@ -296,7 +296,7 @@ private Q_SLOTS:
                     p.date = QDate(2026, 12, 1 + i % 31);
                     p.shift = 1 + i % 3;
                     try {
-                        if (ShiftEntry::save(p, std::nullopt, std::nullopt, QDate(2026, 12, 31), name)
+                        if (ShiftEntry::save(p, std::nullopt, QDate(2026, 12, 31), name)
                             == ShiftEntry::Outcome::Saved)
                             ++saved;
                         if (i % 4 == 3) {
