@@ -66,7 +66,9 @@ void lockWorkerMonths(const QVector<WorkerMonth> &months, const QString &connect
     if (keys.isEmpty())
         return;
 
-    // One round trip; the server takes the locks in the order they are listed.
+    // The server takes the locks of one statement in the order they are
+    // listed; a select lists at most 1664 values, so a change of many
+    // workers (a product's delete) sends them in pieces, in the same order.
     QStringList calls;
     for (int month : monthKeys)
         calls.append(QStringLiteral("pg_advisory_xact_lock_shared(") + n(kMonthLockKey) + QStringLiteral(", ") + n(month)
@@ -74,7 +76,9 @@ void lockWorkerMonths(const QVector<WorkerMonth> &months, const QString &connect
     for (const auto &[worker, month] : keys)
         calls.append(QStringLiteral("pg_advisory_xact_lock(") + n(worker) + QStringLiteral(", ") + n(month)
                      + QLatin1Char(')'));
-    takeLocks(QStringLiteral("select ") + calls.join(QStringLiteral(", ")), kWorkerMonthBusy, connection);
+    constexpr qsizetype kPiece = 1000;
+    for (qsizetype at = 0; at < calls.size(); at += kPiece)
+        takeLocks(QStringLiteral("select ") + calls.mid(at, kPiece).join(QStringLiteral(", ")), kWorkerMonthBusy, connection);
 }
 
 void lockMonthForRebuild(int year, int month, const QString &connection)

@@ -24,42 +24,6 @@ QString excludeId(int id)
     return id > 0 ? QStringLiteral(" and id<>") + n(id) : QString();
 }
 
-// The hours sheet's locks for a change of many workers' cells: first every
-// month's shared lock in ascending order, then the worker-month locks in
-// ascending order, in statements of a size the server takes (a select
-// lists at most 1664 values).
-void lockManyWorkerMonths(QVector<HoursSheet::WorkerMonth> months)
-{
-    constexpr int kChunk = 1000;
-    std::sort(months.begin(), months.end(), [](const HoursSheet::WorkerMonth &a, const HoursSheet::WorkerMonth &b) {
-        return std::pair(a.workerId, HoursSheet::monthKey(a.day.year(), a.day.month()))
-            < std::pair(b.workerId, HoursSheet::monthKey(b.day.year(), b.day.month()));
-    });
-    QVector<int> monthKeys;
-    for (const HoursSheet::WorkerMonth &m : months)
-        monthKeys.append(HoursSheet::monthKey(m.day.year(), m.day.month()));
-    std::sort(monthKeys.begin(), monthKeys.end());
-    monthKeys.erase(std::unique(monthKeys.begin(), monthKeys.end()), monthKeys.end());
-    if (months.size() > kChunk) {
-        for (int at = 0; at < monthKeys.size(); at += kChunk) {
-            QStringList calls;
-            for (int month : monthKeys.mid(at, kChunk))
-                calls.append(QStringLiteral("pg_advisory_xact_lock_shared(%1, %2)").arg(HoursSheet::kMonthLockKey).arg(month));
-            try {
-                selectValue(QStringLiteral("select ") + calls.join(QStringLiteral(", ")));
-            } catch (const DbError &e) {
-                if (e.sqlState() == QLatin1String("55P03")) // lock_not_available
-                    throw UserError(HoursSheet::kWorkerMonthBusy);
-                throw;
-            }
-        }
-    }
-    // Each piece takes its months' shared locks again (already held) and
-    // then its worker-month locks, so the order stays the same overall.
-    for (int at = 0; at < months.size(); at += kChunk)
-        HoursSheet::lockWorkerMonths(months.mid(at, kChunk));
-}
-
 // Closes a dataset when leaving a scope, whatever happens.
 struct Closer {
     Dataset &ds;
@@ -228,7 +192,7 @@ void deleteProduct(int productId, const ProductDelete &what)
         for (int row = 0; row < places.recordCount(); ++row)
             months.append({places.valueAt(row, 0).toInt(), places.valueAt(row, 1).toDate()});
         places.close();
-        lockManyWorkerMonths(months);
+        HoursSheet::lockWorkerMonths(months);
 
         // What was really deleted decides which cells to recompute (a
         // position saved meanwhile by another workstation included).
