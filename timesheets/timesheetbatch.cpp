@@ -1,4 +1,5 @@
 #include "timesheetbatch.h"
+#include "monthend.h"
 #include "Unit15.h"
 #include "dataset.h"
 #include "dberror.h"
@@ -201,6 +202,8 @@ int run(const QStringList &arguments, const BatchConnector &connect)
 
 int runBatch(const QStringList &arguments)
 {
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("month-end"))
+        return MonthEnd::run(arguments);
     if (TimesheetBatch::handles(arguments))
         return TimesheetBatch::run(arguments);
     return runReportBatch(arguments);

@@ -5,6 +5,8 @@
 #include "factory.h"
 #include "hourssheet.h"
 #include "maintenancework.h"
+#include "rebuild.h"
+#include "shiftentry.h"
 #include "testdb.h"
 
 #include <QSqlDatabase>
@@ -202,6 +204,91 @@ private Q_SLOTS:
         db.exec(QStringLiteral("rollback"), holder);
         db.exec(QStringLiteral("reset lock_timeout"));
         QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.fatigue")).toInt(), 0);
+    }
+
+    // Three workstations at once: one keeps maintenance records, one shift
+    // positions, one rebuilds the month again and again. Afterwards every
+    // cell is its records' sum and no key has a second row: the hours sheet
+    // is exactly what a rebuild of the month makes of the records.
+    void maintenanceShiftAndRebuildAtOnce()
+    {
+        const int product = f.product(QStringLiteral("РМ-7"), castings);
+        const int op = f.operation(product, f.kind(QStringLiteral("Резка")), 0, {10});
+        const MonthRange december(2026, 12);
+        static constexpr int kSteps = 80;
+        class Station : public QThread
+        {
+        public:
+            Station(const TestMaintenanceCore *t, QString name, std::function<void(const QString &, int)> step)
+                : m_t(t), m_name(std::move(name)), m_step(std::move(step))
+            {
+            }
+            QStringList errors;
+
+        protected:
+            void run() override
+            {
+                if (!Connection::open(m_name, Connection::connectionString(m_t->db.name(), TestDb::socketDir()))) {
+                    errors << QStringLiteral("no connection");
+                    return;
+                }
+                for (int i = 0; i < kSteps; ++i) {
+                    try {
+                        m_step(m_name, i);
+                    } catch (const std::exception &e) {
+                        errors << QString::fromUtf8(e.what());
+                    }
+                }
+                QSqlDatabase::database(m_name, false).close();
+                QSqlDatabase::removeDatabase(m_name);
+            }
+
+        private:
+            const TestMaintenanceCore *m_t;
+            QString m_name;
+            std::function<void(const QString &, int)> m_step;
+        };
+        Station keeper(this, QStringLiteral("keeper"), [&](const QString &c, int i) {
+            save(record(1 + i % 4, i % 2 ? castings : paint, i % 3 == 0, kMaintenance, i % 2 ? worker : other,
+                        QDate(2026, 12, 1 + i % 6)),
+                 std::nullopt, c);
+        });
+        Station foreman(this, QStringLiteral("foreman"), [&](const QString &c, int i) {
+            ShiftEntry::Position p;
+            p.workerId = i % 2 ? worker : other;
+            p.productId = product;
+            p.operationId = op;
+            p.unitPrice = 10;
+            p.quantity = QStringLiteral("2");
+            p.defects = QStringLiteral("0");
+            p.hours = QString::number(1 + i % 5);
+            p.colour = i;
+            p.date = QDate(2026, 12, 1 + i % 6);
+            ShiftEntry::save(p, std::nullopt, QDate(2026, 12, 31), c);
+        });
+        Station office(this, QStringLiteral("office"), [&](const QString &c, int i) {
+            HoursRebuild::rebuild(i % 2 ? HoursRebuild::Kind::Shifts : HoursRebuild::Kind::Maintenance, december, {}, c);
+        });
+        for (Station *s : {&keeper, &foreman, &office})
+            s->start();
+        for (Station *s : {&keeper, &foreman, &office})
+            s->wait();
+        QCOMPARE(keeper.errors + foreman.errors + office.errors, QStringList());
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.fatigue")).toInt(), kSteps);
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.smena")).toInt(), kSteps);
+
+        QStringList days;
+        for (int d = 1; d <= 31; ++d)
+            days << QStringLiteral("d%1").arg(d);
+        const QString sheet = QStringLiteral(
+                                  "select string_agg(row(w_id, month, year, smena, i_type, i_night, id_nom, %1)::text, ';' "
+                                  "order by w_id, smena, i_type, i_night, id_nom) from accounts_dep.h_tabel")
+                                  .arg(days.join(QStringLiteral(", ")));
+        const QString kept = db.value(sheet).toString();
+        HoursRebuild::rebuild(HoursRebuild::Kind::Shifts, december);
+        HoursRebuild::rebuild(HoursRebuild::Kind::Maintenance, december);
+        QCOMPARE(kept, db.value(sheet).toString());
+        QVERIFY(!kept.isEmpty());
     }
 
     // Average piecework of December: the period runs to 1 January of the next
