@@ -60,11 +60,16 @@ sock_dir_of() {
     printf '/tmp/tabel-%s' "$hash"
 }
 
-# True when the user postgres can enter every parent folder of $1.
+# True when the user postgres can enter every parent folder of $1. Folders
+# that do not exist yet are made by this script as root with the usual mode,
+# which postgres can enter, so only the existing ones are asked: otherwise
+# the first start of a new folder would put the cluster in /var/tmp and every
+# later call would look for it in the folder.
 reachable_by_postgres() {
     local p="$1"
     while [[ "$p" != "/" ]]; do
         p="$(dirname "$p")"
+        [[ -e "$p" ]] || continue
         runuser -u postgres -- test -x "$p" || return 1
     done
 }
