@@ -52,6 +52,41 @@ class TestMaintenanceCore : public QObject
     }
     int lastId() const { return db.value(QStringLiteral("select max(id) from accounts_dep.fatigue")).toInt(); }
 
+    // A workstation: a connection of its own, doing `steps` steps.
+    class Station : public QThread
+    {
+    public:
+        Station(const TestMaintenanceCore *t, QString name, int steps, std::function<void(const QString &, int)> step)
+            : m_t(t), m_name(std::move(name)), m_steps(steps), m_step(std::move(step))
+        {
+        }
+        QStringList errors;
+
+    protected:
+        void run() override
+        {
+            if (!Connection::open(m_name, Connection::connectionString(m_t->db.name(), TestDb::socketDir()))) {
+                errors << QStringLiteral("no connection");
+                return;
+            }
+            for (int i = 0; i < m_steps; ++i) {
+                try {
+                    m_step(m_name, i);
+                } catch (const std::exception &e) {
+                    errors << QString::fromUtf8(e.what());
+                }
+            }
+            QSqlDatabase::database(m_name, false).close();
+            QSqlDatabase::removeDatabase(m_name);
+        }
+
+    private:
+        const TestMaintenanceCore *m_t;
+        QString m_name;
+        int m_steps;
+        std::function<void(const QString &, int)> m_step;
+    };
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -216,44 +251,12 @@ private Q_SLOTS:
         const int op = f.operation(product, f.kind(QStringLiteral("Резка")), 0, {10});
         const MonthRange december(2026, 12);
         static constexpr int kSteps = 80;
-        class Station : public QThread
-        {
-        public:
-            Station(const TestMaintenanceCore *t, QString name, std::function<void(const QString &, int)> step)
-                : m_t(t), m_name(std::move(name)), m_step(std::move(step))
-            {
-            }
-            QStringList errors;
-
-        protected:
-            void run() override
-            {
-                if (!Connection::open(m_name, Connection::connectionString(m_t->db.name(), TestDb::socketDir()))) {
-                    errors << QStringLiteral("no connection");
-                    return;
-                }
-                for (int i = 0; i < kSteps; ++i) {
-                    try {
-                        m_step(m_name, i);
-                    } catch (const std::exception &e) {
-                        errors << QString::fromUtf8(e.what());
-                    }
-                }
-                QSqlDatabase::database(m_name, false).close();
-                QSqlDatabase::removeDatabase(m_name);
-            }
-
-        private:
-            const TestMaintenanceCore *m_t;
-            QString m_name;
-            std::function<void(const QString &, int)> m_step;
-        };
-        Station keeper(this, QStringLiteral("keeper"), [&](const QString &c, int i) {
+        Station keeper(this, QStringLiteral("keeper"), kSteps, [&](const QString &c, int i) {
             save(record(1 + i % 4, i % 2 ? castings : paint, i % 3 == 0, kMaintenance, i % 2 ? worker : other,
                         QDate(2026, 12, 1 + i % 6)),
                  std::nullopt, c);
         });
-        Station foreman(this, QStringLiteral("foreman"), [&](const QString &c, int i) {
+        Station foreman(this, QStringLiteral("foreman"), kSteps, [&](const QString &c, int i) {
             ShiftEntry::Position p;
             p.workerId = i % 2 ? worker : other;
             p.productId = product;
@@ -266,7 +269,7 @@ private Q_SLOTS:
             p.date = QDate(2026, 12, 1 + i % 6);
             ShiftEntry::save(p, std::nullopt, QDate(2026, 12, 31), c);
         });
-        Station office(this, QStringLiteral("office"), [&](const QString &c, int i) {
+        Station office(this, QStringLiteral("office"), kSteps, [&](const QString &c, int i) {
             HoursRebuild::rebuild(i % 2 ? HoursRebuild::Kind::Shifts : HoursRebuild::Kind::Maintenance, december, {}, c);
         });
         for (Station *s : {&keeper, &foreman, &office})
@@ -334,37 +337,13 @@ private Q_SLOTS:
     // make one row whose cells are the sums.
     void twoWorkstations()
     {
-        class Copy : public QThread
-        {
-        public:
-            Copy(const TestMaintenanceCore *t, QString name, int from) : m_t(t), m_name(std::move(name)), m_from(from) {}
-            QStringList errors;
-
-        protected:
-            void run() override
-            {
-                if (!Connection::open(m_name, Connection::connectionString(m_t->db.name(), TestDb::socketDir()))) {
-                    errors << QStringLiteral("no connection");
-                    return;
-                }
-                for (int i = m_from; i < m_from + 20; ++i) {
-                    try {
-                        save(m_t->record(1 + i % 3, m_t->castings, 0, kMaintenance, 0, QDate(2026, 12, 1 + i % 10)),
-                             std::nullopt, m_name);
-                    } catch (const std::exception &e) {
-                        errors << QString::fromUtf8(e.what());
-                    }
-                }
-                QSqlDatabase::database(m_name, false).close();
-                QSqlDatabase::removeDatabase(m_name);
-            }
-
-        private:
-            const TestMaintenanceCore *m_t;
-            QString m_name;
-            int m_from;
+        const auto saving = [this](int from) {
+            return [this, from](const QString &c, int i) {
+                save(record(1 + (from + i) % 3, castings, 0, kMaintenance, 0, QDate(2026, 12, 1 + (from + i) % 10)),
+                     std::nullopt, c);
+            };
         };
-        Copy a(this, QStringLiteral("copy_a"), 0), b(this, QStringLiteral("copy_b"), 20);
+        Station a(this, QStringLiteral("copy_a"), 20, saving(0)), b(this, QStringLiteral("copy_b"), 20, saving(20));
         a.start();
         b.start();
         a.wait();
