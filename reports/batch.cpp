@@ -32,11 +32,7 @@ void printError(const QString &text)
     err << text << Qt::endl;
 }
 
-struct Failure
-{
-    QString message;
-    int code;
-};
+using Failure = BatchFailure;
 
 QDate parseDate(const QString &option, const QString &text)
 {
@@ -95,18 +91,11 @@ int runReportBatch(const QStringList &arguments, const BatchConnector &connect)
             throw Failure{QStringLiteral("Не указан отчет.\n") + usage(), 2};
         const QString what = args.takeFirst();
 
-        QHash<QString, QString> options;
-        const QStringList known = {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--kind"),
-                                   QStringLiteral("--pdf"), QStringLiteral("--xlsx"), QStringLiteral("--db"),
-                                   QStringLiteral("--server")};
-        while (!args.isEmpty()) {
-            const QString name = args.takeFirst();
-            if (!known.contains(name))
-                throw Failure{QStringLiteral("Неизвестный параметр «%1».\n").arg(name) + usage(), 2};
-            if (args.isEmpty())
-                throw Failure{QStringLiteral("Не указано значение параметра %1").arg(name), 2};
-            options.insert(name, args.takeFirst());
-        }
+        const QHash<QString, QString> options = parseBatchOptions(
+            args,
+            {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--kind"), QStringLiteral("--pdf"),
+             QStringLiteral("--xlsx"), QStringLiteral("--db"), QStringLiteral("--server")},
+            usage());
 
         const QString outputOption = command == QLatin1String("report") ? QStringLiteral("--pdf") : QStringLiteral("--xlsx");
         const QString wrongOutput = command == QLatin1String("report") ? QStringLiteral("--xlsx") : QStringLiteral("--pdf");
@@ -186,4 +175,18 @@ int runReportBatch(const QStringList &arguments, const BatchConnector &connect)
         printError(e.message());
         return 1;
     }
+}
+
+QHash<QString, QString> parseBatchOptions(QStringList arguments, const QStringList &known, const QString &usage)
+{
+    QHash<QString, QString> options;
+    while (!arguments.isEmpty()) {
+        const QString name = arguments.takeFirst();
+        if (!known.contains(name))
+            throw BatchFailure{QStringLiteral("Неизвестный параметр «%1».\n").arg(name) + usage, 2};
+        if (arguments.isEmpty())
+            throw BatchFailure{QStringLiteral("Не указано значение параметра %1").arg(name), 2};
+        options.insert(name, arguments.takeFirst());
+    }
+    return options;
 }

@@ -2,6 +2,7 @@
 
 #include "messages.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -39,3 +40,14 @@ public:
 // Opens the program's connection as the batch commands do: the given
 // database and server, or the built-in ones when no server is given.
 bool connectBatchDatabase(const QString &database, const QString &server, QString *error);
+
+// A batch command that cannot go on: the Russian message for the error
+// output and the exit code (1 failed while working, 2 wrong arguments).
+struct BatchFailure {
+    QString message;
+    int code;
+};
+
+// The "--name value" pairs of a command line; an unknown name or a name
+// without its value is a BatchFailure with code 2 that ends with the usage.
+QHash<QString, QString> parseBatchOptions(QStringList arguments, const QStringList &known, const QString &usage);

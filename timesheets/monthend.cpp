@@ -15,10 +15,7 @@
 namespace MonthEnd {
 namespace {
 
-struct Failure {
-    QString message;
-    int code;
-};
+using Failure = BatchFailure;
 
 QString usage()
 {
@@ -82,17 +79,11 @@ int run(const QStringList &arguments, const BatchConnector &connect)
         QStringList args = arguments;
         if (args.isEmpty() || args.takeFirst() != QLatin1String("month-end"))
             throw Failure{usage(), 2};
-        const QStringList known = {QStringLiteral("--month"), QStringLiteral("--year"), QStringLiteral("--dir"),
-                                   QStringLiteral("--db"), QStringLiteral("--server")};
-        QHash<QString, QString> options;
-        while (!args.isEmpty()) {
-            const QString name = args.takeFirst();
-            if (!known.contains(name))
-                throw Failure{QStringLiteral("Неизвестный параметр «%1».\n").arg(name) + usage(), 2};
-            if (args.isEmpty())
-                throw Failure{QStringLiteral("Не указано значение параметра %1").arg(name), 2};
-            options.insert(name, args.takeFirst());
-        }
+        const QHash<QString, QString> options = parseBatchOptions(
+            args,
+            {QStringLiteral("--month"), QStringLiteral("--year"), QStringLiteral("--dir"), QStringLiteral("--db"),
+             QStringLiteral("--server")},
+            usage());
         for (const QString &r : {QStringLiteral("--month"), QStringLiteral("--year"), QStringLiteral("--dir")})
             if (options.value(r).isEmpty())
                 throw Failure{QStringLiteral("Не указан параметр %1.\n").arg(r) + usage(), 2};
