@@ -27,10 +27,10 @@ void progress(const Caption &caption, int done, int total)
 // the columns of the group totals, and how a record adds to its group's
 // totals.
 struct GroupedLayout {
-    QString heading1;                    // row 2, column 1
+    QString heading1;                        // row 2, column 1
     QVector<std::pair<int, QString>> titles; // row 2: column, title (as text)
-    bool dayNumbers = false;             // row 2, columns 4..34: "1".."31"
-    QVector<int> totalColumns;           // where the group and grand totals stand
+    bool dayNumbers = false;                 // row 2, columns 4..34: "1".."31"
+    QVector<int> totalColumns;               // where the group and grand totals stand
     // Writes one record's row.
     std::function<void(int record, int row)> writeRow;
     // Brings the group's totals up to date with one record.
