@@ -115,9 +115,20 @@ void GroupedSheetWindow::Button2Click()
     if (!m_current || !m_current->isOpen())
         return;
     WaitCursor wait;
-    DBGridEh1->setEnabled(false);
+    // The window repaints during a long export; meanwhile nothing may re-run
+    // the query under it or start a second export.
+    const QList<QWidget *> held = {DBGridEh1, Picker, Button2, Button5};
+    for (QWidget *w : held)
+        w->setEnabled(false);
+    struct Enable {
+        const QList<QWidget *> &widgets;
+        ~Enable()
+        {
+            for (QWidget *w : widgets)
+                w->setEnabled(true);
+        }
+    } enable{held};
     exportTo(*m_current, sharedExcelWriter(), heading(), [this](const QString &caption) { Button2->setText(caption); });
-    DBGridEh1->setEnabled(true);
 }
 
 void GroupedSheetWindow::done(int result)

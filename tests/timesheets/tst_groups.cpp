@@ -4,6 +4,7 @@
 #include "factory.h"
 #include "groupingmodel.h"
 #include "messages.h"
+#include "monthpicker.h"
 #include "rebuild.h"
 #include "spreadsheet.h"
 #include "testdb.h"
@@ -353,7 +354,15 @@ private Q_SLOTS:
             form = form31;
         const int n = form->current()->recordCount();
         form->current()->setRecNo(n);
+        // Runs while the export lets the window repaint: "Обновить" and
+        // "Excel" wait for its end.
+        int held = -1;
+        QMetaObject::invokeMethod(
+            form, [&] { held = !form->Button5->isEnabled() && !form->Button2->isEnabled() && !form->Picker->isEnabled(); },
+            Qt::QueuedConnection);
         form->Button2Click();
+        QCOMPARE(held, 1);
+        QVERIFY(form->Button5->isEnabled() && form->Button2->isEnabled());
         QStringList written = sheetRows(app);
         if (kind == 7777) // the server's order of a worker's day and night rows
             std::sort(written.begin() + 6, written.begin() + 8);
