@@ -24,6 +24,8 @@
 #include "Unit24.h"
 #include "Unit25.h"
 #include "Unit27.h"
+#include "Unit30.h"
+#include "Unit31.h"
 
 #include "program.h"
 
@@ -62,6 +64,8 @@ bool createWindows(const QStringList &arguments)
     Form26 = new TForm26;
     Form27 = new TForm27(Form1);
     Form29 = new TForm29;
+    Form31 = new TForm31(Form1);
+    Form30 = new TForm30(Form1);
     // -- windows: end
     return true;
 }
@@ -87,6 +91,10 @@ int run(const QStringList &arguments)
 void destroyWindows()
 {
     // -- destroy: begin
+    delete Form30;
+    Form30 = nullptr;
+    delete Form31;
+    Form31 = nullptr;
     delete Form29;
     Form29 = nullptr;
     delete Form27;

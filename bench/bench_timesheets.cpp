@@ -5,6 +5,9 @@
 // straight through libpq.
 #include "benchsupport.h"
 #include "dataset.h"
+#include "dbgrid.h"
+#include "groupingmodel.h"
+#include "maintenancework.h"
 #include "rebuild.h"
 #include "rebuildreference.h"
 #include "timesheetqueries.h"
@@ -59,6 +62,56 @@ Timed compare(PGconn *raw, Dataset &d, int runs, const char *name)
     return {program, direct};
 }
 
+// The date with the most maintenance-work and average-piecework records.
+QDate busiestMaintenanceDay()
+{
+    return selectValue(QStringLiteral("select d_date from accounts_dep.fatigue group by d_date order by count(*) desc, "
+                                      "d_date desc limit 1"))
+        .toDate();
+}
+
+// The windows grouped by nomenclature group: their queries, and the queries
+// with the grouped grid built over the rows as the window shows them; the
+// maintenance list of the busiest day.
+void groupedWindows(PGconn *raw, const MonthRange &month, int runs)
+{
+    std::printf("Windows grouped by nomenclature group (median ms of %d)\n", runs);
+    std::printf("  %-22s %6s %11s %11s %7s\n", "query", "rows", "program", "libpq", "ratio");
+    const auto grouped = [&](Dataset &d, const QVector<GridColumn> &columns, int groupColumn, int captionColumn,
+                             const QVector<int> &sums, const char *name) {
+        const Timed t = compare(raw, d, runs, name);
+        DatasetModel model(&d, columns);
+        GroupingProxyModel grid;
+        grid.setSourceModel(&model);
+        grid.setGroupColumn(groupColumn);
+        grid.setCaptionColumn(captionColumn);
+        grid.setSumColumns(sums);
+        const double withGrid = Bench::medianMs(runs, [&] { d.reopen(); });
+        std::printf("  %-22s %6d %11.1f %11s %7.2f  (%d groups)\n", "  with the grid", grid.rowCount(), withGrid, "",
+                    withGrid / t.raw, grid.groupCount());
+    };
+    for (int kind : {7777, 7778}) {
+        Dataset d(Timesheets::groupSheetSql(kind));
+        Timesheets::bindGroupSheet(d, month);
+        grouped(d, {{QStringLiteral("s_nom"), {}}, {QStringLiteral("fio"), {}}, {QStringLiteral("f_price"), {}}}, 0, 1,
+                {2}, qPrintable(Timesheets::groupSheetInfo(kind).queryName));
+    }
+    {
+        Dataset d(Timesheets::payrollSql());
+        Timesheets::bindPayroll(d, month);
+        grouped(d,
+                {{QStringLiteral("fio"), {}},
+                 {QStringLiteral("sum_all"), {}},
+                 {QStringLiteral("s_nom"), {}},
+                 {QStringLiteral("sum_all_12"), {}}},
+                2, 0, {1, 3}, "H_Tabel (payroll)");
+    }
+    const QDate busy = busiestMaintenanceDay();
+    Dataset list(MaintenanceWork::listSql());
+    list.setParam(QStringLiteral("d_date"), busy);
+    compare(raw, list, runs, qPrintable(QStringLiteral("fatigue %1").arg(busy.toString(QStringLiteral("dd.MM.yyyy")))));
+}
+
 // The server's plan and times of every statement of the rebuild and the
 // windows, for the month (the rebuild's in a transaction that is rolled back).
 void printPlans(const MonthRange &month)
@@ -93,6 +146,19 @@ void printPlans(const MonthRange &month)
         statements.append({QStringLiteral("total %1").arg(int(t)), bound(d)});
     }
     statements.append({QStringLiteral("q_year"), Timesheets::yearsSql()});
+    for (int kind : {7777, 7778}) {
+        Dataset d(Timesheets::groupSheetSql(kind));
+        Timesheets::bindGroupSheet(d, month);
+        statements.append({Timesheets::groupSheetInfo(kind).queryName, bound(d)});
+    }
+    {
+        Dataset d(Timesheets::payrollSql());
+        Timesheets::bindPayroll(d, month);
+        statements.append({QStringLiteral("H_Tabel (payroll)"), bound(d)});
+        Dataset list(MaintenanceWork::listSql());
+        list.setParam(QStringLiteral("d_date"), busiestMaintenanceDay());
+        statements.append({QStringLiteral("fatigue (maintenance list)"), bound(list)});
+    }
     for (const auto &[name, sql] : statements) {
         Transaction t;
         Dataset plan(QStringLiteral("explain (analyze, buffers) ") + sql);
@@ -110,6 +176,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool plans = args.removeAll(QStringLiteral("--plans")) > 0;
+    const bool groupsOnly = args.removeAll(QStringLiteral("--groups")) > 0;
     int referenceRuns = 3;
     if (args.size() > 2)
         referenceRuns = args.takeLast().toInt();
@@ -123,6 +190,11 @@ int main(int argc, char **argv)
     std::printf("month: %d.%d\n\n", month.month, month.year);
     if (plans) {
         printPlans(month);
+        return 0;
+    }
+    if (groupsOnly) {
+        groupedWindows(raw, month, 15);
+        PQfinish(raw);
         return 0;
     }
 
@@ -180,6 +252,8 @@ int main(int argc, char **argv)
         std::printf("  %-22s %6s %11.1f %11.1f %7.2f\n", qPrintable(QStringLiteral("  with the totals")), "",
                     t.program + totals.program, t.raw + totals.raw, (t.program + totals.program) / (t.raw + totals.raw));
     }
+    std::printf("\n");
+    groupedWindows(raw, month, runs);
     PQfinish(raw);
     return 0;
 }

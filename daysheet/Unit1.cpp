@@ -11,6 +11,8 @@
 #include "Unit18.h"
 #include "Unit19.h"
 #include "Unit27.h"
+#include "Unit30.h"
+#include "Unit31.h"
 #include "dataset.h"
 #include "dberror.h"
 #include "dbgrid.h"
@@ -95,9 +97,6 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     N7 = MainMenu1->addMenu(QStringLiteral("Отчеты"));
     N10 = N7->addAction(QStringLiteral("Сводные отчеты"));
     N5 = MainMenu1->addAction(QStringLiteral("Выход"));
-    // Windows that this build does not have yet stay visible but disabled.
-    for (QAction *a : {N23, N22, N19})
-        a->setEnabled(false);
 
     RadioButton1 = new QRadioButton(QStringLiteral("Смена №1"), this);
     RadioButton2 = new QRadioButton(QStringLiteral("Смена №2"), this);
@@ -236,6 +235,9 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     connect(N17, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::General, today()); });
     connect(N18, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Average, today()); });
     connect(N20, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Maintenance, today()); });
+    connect(N19, &QAction::triggered, this, [] { Form31->showKind(7778, today()); });
+    connect(N22, &QAction::triggered, this, [] { Form31->showKind(7777, today()); });
+    connect(N23, &QAction::triggered, this, [] { Form30->showMonth(today()); });
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
     selectShift(1);

@@ -315,11 +315,12 @@ UNION ALL
 SELECT sh.data, sh.weekend, sh.w_id,
        CASE WHEN pg_temp.h('kind' || sh.w_id || sh.data) < 0.6 THEN 7777 ELSE 7778 END,
        2 + floor(pg_temp.h('fc' || sh.w_id || sh.data) * 3)::integer,
-       CASE WHEN sh.smena = 3 THEN 1 ELSE 0 END,
+       -- the third shift works at night; on a Saturday some stay into the night
+       CASE WHEN sh.smena = 3 OR (sh.weekend AND pg_temp.h('fn' || sh.w_id || sh.data) < 0.4) THEN 1 ELSE 0 END,
        floor(pg_temp.h('fg' || sh.w_id || sh.data) * 6)::integer
   FROM demo_shift sh
  WHERE sh.smena IN (1, 2, 3)
-   AND pg_temp.h('fat' || sh.w_id || sh.data) < 0.07;
+   AND pg_temp.h('fat' || sh.w_id || sh.data) < CASE WHEN sh.weekend THEN 0.3 ELSE 0.07 END;
 
 INSERT INTO accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, i_holiday, i_night)
 SELECT g.id, f.id_o, f.w_id, f.data,

@@ -18,22 +18,13 @@
 
 TForm25 *Form25 = nullptr;
 
-namespace {
-
-const QString kListSql = QStringLiteral(
-    "select distinct vo.vid, p.fio, i.s_caption, (f.cnt*f.price) as summ,  f.*, case when f.i_holiday=0 then '' else '+' "
-    "end as s_holiday, case when f.i_night=0 then '' else '+' end as s_night from accounts_dep.fatigue f, "
-    "cmn_classifier.item i, accounts_dep.person p,accounts_dep.vid_oper vo, accounts_dep.oper o  where f.id_nom =i.id and "
-    "p.id=f.id_p and vo.id = f.id_o and o.i_id >=7777 and o.vid >=7777 and f.d_date = :d_date order by p.fio, f.id");
-
-} // namespace
 
 TForm25::TForm25(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form25"));
     setWindowTitle(QStringLiteral("Хоз. работы (25)"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
-    fatigue.setSql(kListSql);
+    fatigue.setSql(MaintenanceWork::listSql());
 
     DBGrid1 = new DBGrid(this);
     DBGrid1->setAccessibleName(QStringLiteral("Хоз. работы"));

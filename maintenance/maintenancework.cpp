@@ -111,6 +111,16 @@ QString amountText(int hours, const QString &price)
     return (Report::Number(hours) * number(price)).toGeneral();
 }
 
+QString listSql()
+{
+    return QStringLiteral(
+        "select distinct vo.vid, p.fio, i.s_caption, (f.cnt*f.price) as summ,  f.*, case when f.i_holiday=0 then '' else "
+        "'+' end as s_holiday, case when f.i_night=0 then '' else '+' end as s_night from accounts_dep.fatigue f, "
+        "cmn_classifier.item i, accounts_dep.person p,accounts_dep.vid_oper vo, accounts_dep.oper o  where f.id_nom =i.id "
+        "and p.id=f.id_p and vo.id = f.id_o and o.i_id >=7777 and o.vid >=7777 and f.d_date = :d_date order by p.fio, "
+        "f.id");
+}
+
 QString insertSql(const Record &r, const QString &price, int shift)
 {
     return QStringLiteral("INSERT INTO accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, "

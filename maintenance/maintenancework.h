@@ -44,6 +44,8 @@ QString priceText(const QString &basePrice, bool holiday, bool night);
 QString amountText(int hours, const QString &price);
 
 // The statements.
+// The list of one date's records (parameter d_date), by worker.
+QString listSql();
 QString insertSql(const Record &r, const QString &price, int shift = 1);
 QString updateSql(const Record &r, const QString &price, int id);
 QString dayHoursSql(const Key &key, const QDate &day);

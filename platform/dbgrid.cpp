@@ -29,6 +29,13 @@ void DatasetModel::setDataset(Dataset *dataset)
     endResetModel();
 }
 
+void DatasetModel::setColumns(QVector<GridColumn> columns)
+{
+    beginResetModel();
+    m_columns = std::move(columns);
+    endResetModel();
+}
+
 int DatasetModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || !m_dataset ? 0 : m_dataset->recordCount();

@@ -37,6 +37,7 @@ public:
     void setDataset(Dataset *dataset);
     Dataset *dataset() const { return m_dataset; }
     const QVector<GridColumn> &columns() const { return m_columns; }
+    void setColumns(QVector<GridColumn> columns); // resets the model
     void setCellStyle(CellStyle style) { m_style = std::move(style); }
 
     int rowCount(const QModelIndex &parent = {}) const override;

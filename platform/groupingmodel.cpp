@@ -1,6 +1,7 @@
 #include "groupingmodel.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 
 const QString GroupingProxyModel::kTotalCaption = QStringLiteral("ИТОГО:");
@@ -229,6 +230,17 @@ void GroupedGrid::setGroupingModel(GroupingProxyModel *model)
     if (model)
         connect(model, &QAbstractItemModel::modelReset, this, &GroupedGrid::spanGroupLines);
     spanGroupLines();
+}
+
+void GroupedGrid::applyColumns(const QVector<GridColumn> &columns)
+{
+    QFont bold = horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (int i = 0; i < columns.size(); ++i) {
+        setColumnWidth(i, std::max(columns[i].width, metrics.horizontalAdvance(columns[i].title) + 12));
+        setColumnHidden(i, !columns[i].visible);
+    }
 }
 
 void GroupedGrid::spanGroupLines()

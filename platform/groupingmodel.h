@@ -2,6 +2,8 @@
 
 #include "reportnumber.h"
 
+#include "dbgrid.h"
+
 #include <QAbstractProxyModel>
 #include <QTableView>
 #include <QVector>
@@ -89,6 +91,9 @@ class GroupedGrid : public QTableView
 public:
     explicit GroupedGrid(QWidget *parent = nullptr);
     void setGroupingModel(GroupingProxyModel *model);
+    // Widths and hidden columns as a dataset grid has them (a column is
+    // never narrower than its bold title).
+    void applyColumns(const QVector<GridColumn> &columns);
     GroupingProxyModel *groupingModel() const { return m_model; }
     // The source row of the selected line; -1 for a group or total line or
     // when nothing is selected.

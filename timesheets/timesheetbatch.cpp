@@ -20,14 +20,17 @@ namespace TimesheetBatch {
 namespace {
 
 const QStringList kSheets = {QStringLiteral("hours"), QStringLiteral("piecework"), QStringLiteral("general"),
-                             QStringLiteral("maintenance"), QStringLiteral("average")};
+                             QStringLiteral("maintenance"), QStringLiteral("average"),
+                             QStringLiteral("maintenance-groups"), QStringLiteral("average-groups"),
+                             QStringLiteral("payroll")};
 
 QString usage()
 {
     return QStringLiteral(
         "Использование:\n"
         "  tabel rebuild shifts|maintenance --month М --year ГГГГ [--db БАЗА --server СЕРВЕР]\n"
-        "  tabel export hours|piecework|general|maintenance|average --month М --year ГГГГ --xlsx ФАЙЛ\n"
+        "  tabel export hours|piecework|general|maintenance|average|maintenance-groups|average-groups|payroll\n"
+        "        --month М --year ГГГГ --xlsx ФАЙЛ\n"
         "        [--db БАЗА --server СЕРВЕР]\n"
         "  tabel report hours --month М --year ГГГГ --pdf ФАЙЛ [--db БАЗА --server СЕРВЕР]");
 }
@@ -173,6 +176,17 @@ int run(const QStringList &arguments, const BatchConnector &connect)
             if (what == QLatin1String("hours")) {
                 TForm15 form;
                 done = Timesheets::exportHours(*form.H_Tabel, writer, month, {});
+            } else if (what.endsWith(QLatin1String("-groups"))) {
+                const int kind = what == QLatin1String("maintenance-groups") ? 7777 : 7778;
+                Dataset sheet(Timesheets::groupSheetSql(kind));
+                Timesheets::bindGroupSheet(sheet, month);
+                sheet.open();
+                done = Timesheets::exportGroupSheet(sheet, kind, writer, month.caption(), {});
+            } else if (what == QLatin1String("payroll")) {
+                Dataset sheet(Timesheets::payrollSql());
+                Timesheets::bindPayroll(sheet, month);
+                sheet.open();
+                done = Timesheets::exportPayroll(sheet, writer, month.caption(), {});
             } else {
                 const Timesheets::Variant variant = variantOf(what);
                 Dataset sheet(Timesheets::sheetSql(variant));

@@ -7,13 +7,15 @@
 // The month-end of the timesheets without the windows:
 //
 //   tabel rebuild shifts|maintenance --month M --year Y [--db NAME --server ADDRESS]
-//   tabel export hours|piecework|general|maintenance|average --month M --year Y
-//         --xlsx FILE [--db NAME --server ADDRESS]
+//   tabel export hours|piecework|general|maintenance|average|maintenance-groups|
+//         average-groups|payroll --month M --year Y --xlsx FILE [--db NAME --server ADDRESS]
 //   tabel report hours --month M --year Y --pdf FILE [--db NAME --server ADDRESS]
 //
 // The rebuilds are the windows' "Перестроить"; "hours" is the export and
-// the printed hours sheet of the shift timesheet, the other four the
-// exports of the piecework and general timesheet's variants. Exit codes and
+// the printed hours sheet of the shift timesheet, the next four the
+// exports of the piecework and general timesheet's variants, the two
+// "-groups" those of the timesheet by nomenclature groups and "payroll" the
+// general payroll timesheet's. Exit codes and
 // messages are those of the report batch (0 done, 1 failed while working,
 // 2 wrong arguments).
 namespace TimesheetBatch {

@@ -23,7 +23,156 @@ void progress(const Caption &caption, int done, int total)
     QCoreApplication::processEvents();
 }
 
+// What a grouped export writes besides its rows: the headings of row 2,
+// the columns of the group totals, and how a record adds to its group's
+// totals.
+struct GroupedLayout {
+    QString heading1;                        // row 2, column 1
+    QVector<std::pair<int, QString>> titles; // row 2: column, title (as text)
+    bool dayNumbers = false;                 // row 2, columns 4..34: "1".."31"
+    QVector<int> totalColumns;               // where the group and grand totals stand
+    // Writes one record's row.
+    std::function<void(int record, int row)> writeRow;
+    // Brings the group's totals up to date with one record.
+    std::function<void(int record, QVector<Report::Number> &group)> addToGroup;
+};
+
+QString fieldText(const Dataset &sheet, int record, const QString &field)
+{
+    const QVariant v = sheet.valueAt(record, field);
+    return v.isNull() ? QString() : v.toString();
+}
+
+Report::Number numberOf(const Dataset &sheet, int record, const QString &field)
+{
+    const auto n = Report::Number::parse(fieldText(sheet, record, field));
+    return n ? *n : Report::Number();
+}
+
+// The one loop of the grouped exports: a new group starts wherever id_nom
+// changes from one record to the next.
+bool exportGrouped(Dataset &sheet, ExcelWriter &writer, const QString &heading, const GroupedLayout &layout,
+                   const Caption &caption)
+{
+    const int remembered = sheet.recNo();
+    struct Back {
+        Dataset &sheet;
+        int recNo;
+        ~Back() { sheet.setRecNo(recNo); }
+    } back{sheet, remembered};
+
+    if (writer.OpenWorkbook(QString()) == -1)
+        return false;
+    writer.SetVisible(false);
+    const auto progress = [&caption](int rows) {
+        if (caption)
+            caption(groupedProgressCaption(rows));
+        QCoreApplication::processEvents();
+    };
+    progress(0);
+
+    writer.WriteCell(1, 1, 1, heading, true, true, true);
+    writer.WriteCell(1, 1, 2, layout.heading1, true, true, true);
+    for (const auto &[column, title] : layout.titles)
+        writer.WriteCell(1, column, 2, title, true, true, true);
+    if (layout.dayNumbers)
+        for (int d = 1; d <= 31; ++d)
+            writer.WriteCell(1, d + 3, 2, QString::number(d), false, true, true);
+
+    const int total = sheet.recordCount();
+    const QString nomField = QStringLiteral("id_nom");
+    const QString nameField = QStringLiteral("s_nom");
+    writer.WriteCell(1, 1, 3, total ? fieldText(sheet, 0, nameField).trimmed() : QString(), true, true, true);
+    QString group = total ? fieldText(sheet, 0, nomField) : QString();
+    const qsizetype columns = layout.totalColumns.size();
+    QVector<Report::Number> sums(columns), grand(columns);
+    const auto closeGroup = [&](int row) {
+        writer.WriteCell(1, 2, row, QStringLiteral("ИТОГО:"), true, true, true);
+        for (qsizetype c = 0; c < columns; ++c) {
+            writer.WriteCell(1, layout.totalColumns[c], row, sums[c].toGeneral(), false, true, true);
+            grand[c] += sums[c];
+        }
+    };
+
+    int r = 4;
+    for (int i = 0; i < total; ++i) {
+        const QString nom = fieldText(sheet, i, nomField);
+        if (nom != group) {
+            closeGroup(r);
+            ++r;
+            writer.WriteCell(1, 1, r, fieldText(sheet, i, nameField).trimmed(), true, true, true);
+            group = nom;
+            sums.fill(Report::Number());
+            ++r;
+        }
+        layout.writeRow(i, r);
+        layout.addToGroup(i, sums);
+        ++r;
+        progress(r - 3);
+    }
+    closeGroup(r);
+    writer.WriteCell(1, 1, r + 1, QStringLiteral("ИТОГО:"), true, true, true);
+    for (qsizetype c = 0; c < columns; ++c)
+        writer.WriteCell(1, layout.totalColumns[c], r + 1, grand[c].toGeneral(), false, true, true);
+    return writer.SetVisible(true) != -1;
+}
+
 } // namespace
+
+QString groupedProgressCaption(int rows)
+{
+    return QStringLiteral("Excel (%1 из ...)").arg(rows);
+}
+
+bool exportGroupSheet(Dataset &sheet, int kind, ExcelWriter &writer, const QString &heading, const Caption &caption)
+{
+    GroupedLayout layout;
+    layout.heading1 = groupSheetInfo(kind).heading;
+    layout.titles = {{2, QStringLiteral("Фамилия И.О.")},
+                     {35, QStringLiteral("Итого (ч.)")},
+                     {36, QStringLiteral("Итого (р.)")},
+                     {37, QStringLiteral("Час (р.)")}};
+    layout.dayNumbers = true;
+    layout.totalColumns = {36};
+    layout.writeRow = [&sheet, &writer](int i, int row) {
+        const auto cell = [&](int column, const QString &field, bool asText) {
+            writer.WriteCell(1, column, row, fieldText(sheet, i, field), asText, true, false);
+        };
+        writer.WriteCell(1, 2, row, fieldText(sheet, i, QStringLiteral("fio")).trimmed(), true, true, false);
+        cell(3, QStringLiteral("s_night"), true);
+        for (int d = 1; d <= 31; ++d)
+            cell(d + 3, QStringLiteral("d%1").arg(d), false);
+        cell(35, QStringLiteral("i_time"), false);
+        cell(36, QStringLiteral("f_price"), false);
+        cell(37, QStringLiteral("average_price"), false);
+    };
+    // The group's amount comes whole from the server, on every row of the
+    // group: it also counts records of workers without an hours sheet row.
+    layout.addToGroup = [&sheet](int i, QVector<Report::Number> &group) {
+        group[0] = numberOf(sheet, i, QStringLiteral("f_price_nom"));
+    };
+    return exportGrouped(sheet, writer, heading, layout, caption);
+}
+
+bool exportPayroll(Dataset &sheet, ExcelWriter &writer, const QString &heading, const Caption &caption)
+{
+    GroupedLayout layout;
+    layout.heading1 = QStringLiteral("Общая ЗП");
+    layout.titles = {{2, QStringLiteral("Фамилия И.О.")},
+                     {3, QStringLiteral("Сумма (р.)")},
+                     {4, QStringLiteral("Сумма без РК (р.)")}};
+    layout.totalColumns = {3, 4};
+    layout.writeRow = [&sheet, &writer](int i, int row) {
+        writer.WriteCell(1, 2, row, fieldText(sheet, i, QStringLiteral("fio")).trimmed(), true, true, false);
+        writer.WriteCell(1, 3, row, fieldText(sheet, i, QStringLiteral("sum_all")), false, true, false);
+        writer.WriteCell(1, 4, row, fieldText(sheet, i, QStringLiteral("sum_all_12")), false, true, false);
+    };
+    layout.addToGroup = [&sheet](int i, QVector<Report::Number> &group) {
+        group[0] += numberOf(sheet, i, QStringLiteral("sum_all"));
+        group[1] += numberOf(sheet, i, QStringLiteral("sum_all_12"));
+    };
+    return exportGrouped(sheet, writer, heading, layout, caption);
+}
 
 bool exportHours(Dataset &H_Tabel, ExcelWriter &writer, const MonthRange &month, const Caption &caption)
 {

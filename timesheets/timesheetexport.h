@@ -25,4 +25,20 @@ bool exportHours(Dataset &H_Tabel, ExcelWriter &writer, const MonthRange &month,
 bool exportSheet(Dataset &sheet, Variant variant, ExcelWriter &writer, const QString &heading,
                  const Caption &caption);
 
+// The timesheet by nomenclature groups (kind 7777 or 7778) from its open
+// sheet query: a line naming each group, the group's rows (worker, day or
+// night, the days, hours, money, money per hour), an "ИТОГО:" line with the
+// whole group's amount of the month, and the grand "ИТОГО:" line. The
+// query's current record is kept.
+bool exportGroupSheet(Dataset &sheet, int kind, ExcelWriter &writer, const QString &heading, const Caption &caption);
+
+// The general payroll timesheet from its open query: the groups with their
+// workers' amounts with and without the regional coefficient, each group
+// closed by its sums, and the grand totals. The current record is kept.
+bool exportPayroll(Dataset &sheet, ExcelWriter &writer, const QString &heading, const Caption &caption);
+
+// "Excel (12 из ...)": the progress of the grouped exports, which count the
+// spreadsheet rows written from the third on, group lines included.
+QString groupedProgressCaption(int rows);
+
 } // namespace Timesheets

@@ -38,6 +38,27 @@ enum class Total { Piecework, Maintenance, Average, All };
 QString totalSql(Total total);
 void bindTotal(Dataset &query, Total total, const MonthRange &month);
 
+// --- Timesheet by nomenclature groups: the month's maintenance work (kind
+// 7777) or average piecework (7778) of every worker, night flag and group,
+// ordered by group caption and worker. Parameters i_year, i_month and
+// d_date1 .. d_date8 (odd: the next month's first day, even: the month's).
+struct GroupSheetInfo {
+    int kind;          // 7777 or 7778, also the window's tag
+    QString caption;   // the window's caption
+    QString queryName; // the sheet query's name
+    QString heading;   // the export's heading over the names
+};
+const GroupSheetInfo &groupSheetInfo(int kind);
+QString groupSheetSql(int kind);
+void bindGroupSheet(Dataset &query, const MonthRange &month);
+
+// --- General payroll timesheet: every worker's earnings of the month per
+// nomenclature group, piecework and maintenance work together, with and
+// without the regional coefficient. Parameters data1 .. data4 (odd: the
+// month's first day, even: the next month's).
+QString payrollSql();
+void bindPayroll(Dataset &query, const MonthRange &month);
+
 // Years that have hours sheet rows, ascending.
 QString yearsSql();
 

@@ -1,10 +1,16 @@
 // Renders the program's windows on a database into PNG files, for the
 // README and for looking at a layout without a display:
-//   screenshots DATABASE SERVER OUT_DIR [LOGIN_WORD [DD.MM.YYYY]]
+//   screenshots DATABASE SERVER OUT_DIR [LOGIN_WORD [DD.MM.YYYY [DD.MM.YYYY]]]
+// The first date is the day sheet's, the second that of the maintenance-work
+// list (the day sheet's when not given).
 #include "Unit1.h"
 #include "Unit19.h"
 #include "Unit23.h"
+#include "Unit25.h"
 #include "Unit27.h"
+#include "Unit30.h"
+#include "Unit31.h"
+#include "groupingmodel.h"
 #include "modal.h"
 #include "program.h"
 #include "startup.h"
@@ -12,6 +18,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QHash>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
@@ -38,12 +45,29 @@ int main(int argc, char **argv)
     Modal::Scope scope([&](QDialog *d) {
         // The timesheets: the shift timesheet of a 30-day month and the
         // maintenance timesheet with its day and night rows.
-        if (d == Form19 || d == Form27) {
-            d->resize(d == Form19 ? 1180 : 1400, 560);
+        // The timesheets by nomenclature group and the general payroll
+        // timesheet; the maintenance-work list of a day.
+        const QHash<QDialog *, QString> pictures = {
+            {Form19, QStringLiteral("timesheet-shifts.png")},
+            {Form27, QStringLiteral("timesheet-maintenance.png")},
+            {Form31, QStringLiteral("timesheet-groups.png")},
+            {Form30, QStringLiteral("timesheet-payroll.png")},
+            {Form25, QStringLiteral("maintenance-list.png")},
+        };
+        if (pictures.contains(d)) {
+            const int width = d == Form19 ? 1180 : d == Form30 ? 820 : 1400;
+            d->resize(width, d == Form25 ? 460 : 560);
             d->show();
+            if (d == Form30) { // the first group's end and the next group's start
+                for (int row = 0; row < Form30->Grouping->rowCount(); ++row)
+                    if (Form30->Grouping->lineKind(row) == GroupingProxyModel::LineKind::Total) {
+                        Form30->DBGridEh1->scrollTo(Form30->Grouping->index(row, 0),
+                                                    QAbstractItemView::PositionAtCenter);
+                        break;
+                    }
+            }
             QCoreApplication::processEvents();
-            d->grab().save(out.filePath(d == Form19 ? QStringLiteral("timesheet-shifts.png")
-                                                    : QStringLiteral("timesheet-maintenance.png")));
+            d->grab().save(out.filePath(pictures.value(d)));
             d->hide();
             return int(QDialog::Rejected);
         }
@@ -62,6 +86,15 @@ int main(int argc, char **argv)
         Form1->N13Click();
         Form1->DateT->setDate(shown);
         Form27->showVariant(Timesheets::Variant::Maintenance, shown);
+        Form31->showKind(7777, shown);
+        Form30->showMonth(shown);
+        const QDate listDay = QDate::fromString(args.value(5), QStringLiteral("dd.MM.yyyy"));
+        Form1->DateT->setDate(listDay.isValid() ? listDay : shown);
+        Form1->DateTChange();
+        Form25->Open(Form1->DateT->date());
+        Modal::show(Form25);
+        Form25->fatigue.close();
+        Form1->DateT->setDate(shown);
         return int(QDialog::Rejected);
     });
     Form23->Button1Click();

@@ -1,9 +1,12 @@
 #include "Unit1.h"
 #include "Unit23.h"
+#include "Unit30.h"
+#include "Unit31.h"
 #include "Unit6.h"
 #include "connection.h"
 #include "dberror.h"
 #include "messages.h"
+#include "modal.h"
 #include "program.h"
 #include "startup.h"
 #include "testdb.h"
@@ -251,6 +254,35 @@ private Q_SLOTS:
         QCOMPARE(Form23->windowTitle(), QStringLiteral("Авторизация (build: %1.%2)").arg(b.date).arg(b.time));
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(db.value(QStringLiteral("select d from accounts_dep.ver")).toInt(), b.date);
+        Startup::destroyWindows();
+    }
+
+    // The day sheet's menu opens the timesheets by nomenclature group and
+    // the general payroll timesheet on today's month.
+    void groupedTimesheetsFromTheMenu()
+    {
+        Msg::Recorder boxes;
+        QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
+        TForm1::setTodayForTests(QDate(2026, 3, 14));
+        QStringList shown;
+        Modal::Scope scope([&](QDialog *d) {
+            auto *window = qobject_cast<GroupedSheetWindow *>(d);
+            shown << QStringLiteral("%1|%2|%3")
+                         .arg(d->windowTitle(), window ? window->heading() : QString())
+                         .arg(d->property("tag").toInt());
+            return int(QDialog::Rejected);
+        });
+        for (QAction *a : {Form1->N22, Form1->N19, Form1->N23}) {
+            QVERIFY(a->isEnabled());
+            a->trigger();
+        }
+        TForm1::setTodayForTests({});
+        QCOMPARE(shown, (QStringList{"Табель по ном. гр. хоз. работы (31)|Март 2026|7777",
+                                     "Табель по ном. гр. ср. сдельная (31)|Март 2026|7778",
+                                     "Общий табель ЗП (30)|Март 2026|0"}));
+        QVERIFY(!Form31->current()->isOpen());
+        QVERIFY(!Form30->current()->isOpen());
+        QVERIFY(boxes.boxes.isEmpty());
         Startup::destroyWindows();
     }
 

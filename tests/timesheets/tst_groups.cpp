@@ -1,0 +1,450 @@
+#include "Unit30.h"
+#include "Unit31.h"
+#include "dataset.h"
+#include "factory.h"
+#include "groupingmodel.h"
+#include "messages.h"
+#include "monthpicker.h"
+#include "rebuild.h"
+#include "spreadsheet.h"
+#include "testdb.h"
+#include "timesheetbatch.h"
+#include "timesheetqueries.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFont>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The timesheets by nomenclature group and the general payroll timesheet:
+// their queries for a month, the grouped grids with their "ИТОГО:" lines,
+// the exports with group and grand totals, and the batch exports.
+//
+// December 2026, two groups: "Стеллажи" and "Шкафы".
+//  - Андреев: maintenance work in "Шкафы" on the 3rd by day (8 h at 187.5)
+//    and by night (3 h at 200.3333), in "Стеллажи" on the 10th (2 h at 100)
+//    and piecework of "Стеллажи" on the same 10th worth the same 200.00;
+//  - Борисов: maintenance work in "Шкафы" on the 31st (4 h at 150.25) and on
+//    New Year's day (not December's);
+//  - Васильев: average piecework in "Стеллажи" on the 15th (6 h at 99.99).
+class TestGroups : public QObject
+{
+    Q_OBJECT
+    TestDb *db = nullptr;
+    TForm31 *form31 = nullptr;
+    TForm30 *form30 = nullptr;
+    int shelves = 0, cabinets = 0, a = 0, b = 0, c = 0;
+    const QDate december{2026, 12, 12};
+
+    void record(int worker, int kind, int group, int night, const QDate &day, int hours, const QString &price)
+    {
+        db->exec(QStringLiteral("insert into accounts_dep.fatigue(id_p, id_o, id_nom, d_date, i_mnth, i_year, cnt, price, "
+                                "i_night) values(%1, %2, %3, '%4', %5, %6, %7, %8, %9)")
+                     .arg(worker)
+                     .arg(kind)
+                     .arg(group)
+                     .arg(day.toString(Qt::ISODate))
+                     .arg(day.month())
+                     .arg(day.year())
+                     .arg(hours)
+                     .arg(price)
+                     .arg(night));
+    }
+
+    // The rows of a statement with the month written in by hand.
+    static QStringList direct(QString sql, const MonthRange &m)
+    {
+        const QString first = QStringLiteral("'%1'::date").arg(m.first().toString(Qt::ISODate));
+        const QString next = QStringLiteral("'%1'::date").arg(m.next().toString(Qt::ISODate));
+        for (int i = 8; i >= 1; --i)
+            sql.replace(QStringLiteral(":d_date%1").arg(i), i % 2 ? next : first);
+        for (int i = 4; i >= 1; --i)
+            sql.replace(QStringLiteral(":data%1").arg(i), i % 2 ? first : next);
+        sql.replace(QStringLiteral(":i_month"), QString::number(m.month));
+        sql.replace(QStringLiteral(":i_year"), QString::number(m.year));
+        QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(kMainConnection)));
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!q.exec(sql))
+            qWarning() << q.lastError().text();
+        QStringList rows;
+        while (q.next()) {
+            QStringList cells;
+            for (int col = 0; col < q.record().count(); ++col)
+                cells << (q.value(col).isNull() ? QStringLiteral("-") : q.value(col).toString());
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    static QStringList rows(const Dataset &d)
+    {
+        QStringList out;
+        for (int r = 0; r < d.recordCount(); ++r) {
+            QStringList cells;
+            for (int col = 0; col < d.fieldNames().size(); ++col) {
+                const QVariant v = d.valueAt(r, col);
+                cells << (v.isNull() ? QStringLiteral("-") : v.toString());
+            }
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    // The grid as its user reads it: "# group", data lines and "ИТОГО:"
+    // lines, each the texts of the given columns.
+    static QStringList lines(const GroupingProxyModel &m, const QList<int> &columns)
+    {
+        QStringList out;
+        for (int r = 0; r < m.rowCount(); ++r) {
+            if (m.lineKind(r) == GroupingProxyModel::LineKind::Group) {
+                out << QStringLiteral("# ") + m.index(r, m.captionColumn()).data().toString();
+                continue;
+            }
+            QStringList cells;
+            for (int col : columns)
+                cells << m.index(r, col).data().toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    // Rows of a recorded workbook, cells joined by '|', trailing empties dropped.
+    static QStringList sheetRows(const Spreadsheet::RecordingApplication &app)
+    {
+        QStringList out;
+        for (const QStringList &row : app.grid(1)) {
+            QStringList cells = row;
+            while (!cells.isEmpty() && cells.last().isEmpty())
+                cells.removeLast();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    // A row of the timesheet by groups in the workbook: worker, flag, one day's hours.
+    static QString groupRow(const QString &fio, const QString &night, int day, const QString &hours,
+                            const QString &money, const QString &hourPrice)
+    {
+        QStringList cells{QString(), fio, night};
+        for (int d = 1; d <= 31; ++d)
+            cells << (d == day ? hours : QString());
+        cells << hours << money << hourPrice;
+        return cells.join(QLatin1Char('|'));
+    }
+    static QString totalRow(int column, const QStringList &values, const QString &first = {})
+    {
+        QStringList cells{first, first.isEmpty() ? QStringLiteral("ИТОГО:") : QString()};
+        while (cells.size() < column - 1)
+            cells << QString();
+        cells += values;
+        return cells.join(QLatin1Char('|'));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        db = new TestDb(QStringLiteral("groups"));
+        Factory f(*db);
+        cabinets = f.group(QStringLiteral("Шкафы"));
+        shelves = f.group(QStringLiteral("  Стеллажи ")); // blanks around a caption do not show
+        const int product = f.product(QStringLiteral("СТ-2"), shelves);
+        const int operation = f.operation(product, f.kind(QStringLiteral("Сварка")), 0, {12.5});
+        a = f.worker(QStringLiteral("Андреев Андрей"));
+        b = f.worker(QStringLiteral("Борисов Борис"));
+        c = f.worker(QStringLiteral("Васильев Василий"));
+        record(a, 7777, cabinets, 0, QDate(2026, 12, 3), 8, QStringLiteral("187.5"));
+        record(a, 7777, cabinets, 1, QDate(2026, 12, 3), 3, QStringLiteral("200.3333"));
+        record(a, 7777, shelves, 0, QDate(2026, 12, 10), 2, QStringLiteral("100"));
+        record(b, 7777, cabinets, 0, QDate(2026, 12, 31), 4, QStringLiteral("150.25"));
+        record(b, 7777, cabinets, 0, QDate(2027, 1, 1), 5, QStringLiteral("150.25"));
+        record(c, 7778, shelves, 0, QDate(2026, 12, 15), 6, QStringLiteral("99.99"));
+        Factory::Position p;
+        p.worker = a;
+        p.product = product;
+        p.operation = operation;
+        p.day = QDate(2026, 12, 10);
+        p.price = 12.5;
+        p.quantity = 16; // 200.00, the same as the day's maintenance work
+        f.position(p);
+        for (const MonthRange &m : {MonthRange(2026, 12), MonthRange(2027, 1)}) {
+            HoursRebuild::rebuild(HoursRebuild::Kind::Shifts, m);
+            HoursRebuild::rebuild(HoursRebuild::Kind::Maintenance, m);
+        }
+        form31 = new TForm31;
+        Form31 = form31;
+        form30 = new TForm30;
+        Form30 = form30;
+    }
+    void cleanupTestCase()
+    {
+        delete form30;
+        delete form31;
+        Form30 = nullptr;
+        Form31 = nullptr;
+        delete db;
+    }
+
+    // Each window's query, bound for a month by the window, gives the rows
+    // of the same statement with the month written in by hand.
+    void queriesOfAMonth_data()
+    {
+        QTest::addColumn<int>("month");
+        QTest::newRow("November") << 11;
+        QTest::newRow("December") << 12;
+    }
+    void queriesOfAMonth()
+    {
+        QFETCH(int, month);
+        const MonthRange m(2026, month);
+        for (int kind : {7777, 7778}) {
+            form31->prepareKind(kind, m.first());
+            QCOMPARE(form31->windowTitle(), Timesheets::groupSheetInfo(kind).caption);
+            QCOMPARE(form31->property("tag").toInt(), kind);
+            QCOMPARE(rows(*form31->current()), direct(Timesheets::groupSheetSql(kind), m));
+            form31->closeQueries();
+        }
+        form30->prepareMonth(m.first());
+        QCOMPARE(rows(*form30->current()), direct(Timesheets::payrollSql(), m));
+        form30->closeQueries();
+    }
+
+    // The grids: a line naming each group, its rows in the query's order
+    // and the bold "ИТОГО:" line with the group's sums; December's 31st in,
+    // New Year's day out; a worker with day and night hours has two rows,
+    // a worker of two groups is in both.
+    void groupedGrids()
+    {
+        form31->prepareKind(7777, december);
+        GroupingProxyModel &g31 = *form31->Grouping;
+        QStringList shown = lines(g31, {1, 2, 34, 35, 36});
+        // The order of one worker's day and night rows is the server's.
+        std::sort(shown.begin() + 4, shown.begin() + 7);
+        QCOMPARE(shown, (QStringList{
+                            "# Стеллажи",
+                            "Андреев А.|дн.|200,00|2|170,00",
+                            "ИТОГО:||200,00||",
+                            "# Шкафы",
+                            "Андреев А.|дн.|1500,00|8|170,00",
+                            "Андреев А.|ноч.|601,00|3|200,33",
+                            "Борисов Б.|дн.|601,00|4|150,25",
+                            "ИТОГО:||2702,00||",
+                        }));
+        const int total = g31.rowCount() - 1;
+        QVERIFY(g31.index(total, 1).data(Qt::FontRole).value<QFont>().bold());
+        QCOMPARE(form31->DBGridEh1->isColumnHidden(0), true); // the grouping key
+        QCOMPARE(g31.headerData(2, Qt::Horizontal).toString(), QStringLiteral("!"));
+        // A data line keeps its row of the query.
+        form31->DBGridEh1->setCurrentIndex(g31.index(1, 1));
+        QCOMPARE(form31->DBGridEh1->currentSourceRow(), 0);
+        // The 5th and 6th are a weekend (red), days after the 31st do not exist.
+        QCOMPARE(g31.headerData(3 + 4, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+        form31->closeQueries();
+
+        // November has 30 days: the 31st stays, blank, its title silver.
+        form31->prepareKind(7778, QDate(2026, 11, 1));
+        QCOMPARE(g31.rowCount(), 0);
+        QVERIFY(!form31->DBGridEh1->isColumnHidden(33));
+        QCOMPARE(g31.headerData(33, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(192, 192, 192));
+        form31->closeQueries();
+
+        form30->prepareMonth(december);
+        QCOMPARE(lines(*form30->Grouping, {0, 1, 3}), (QStringList{
+                                                          "# Стеллажи",
+                                                          "Андреев Андрей|400,00|333,33",
+                                                          "Васильев Василий|599,94|499,95",
+                                                          "ИТОГО:|999,94|833,28",
+                                                          "# Шкафы",
+                                                          "Андреев Андрей|2101,00|1750,83",
+                                                          "Борисов Борис|601,00|500,83",
+                                                          "ИТОГО:|2702,00|2251,66",
+                                                      }));
+        form30->closeQueries();
+    }
+
+    // "Обновить" shows what was saved since the window opened.
+    void refresh()
+    {
+        form30->prepareMonth(december);
+        form31->prepareKind(7778, december);
+        record(b, 7778, cabinets, 0, QDate(2026, 12, 20), 1, QStringLiteral("50"));
+        HoursRebuild::rebuild(HoursRebuild::Kind::Maintenance, MonthRange(2026, 12));
+        form31->Button5Click();
+        form30->Button5Click();
+        QCOMPARE(form31->Grouping->groupCount(), 2);
+        QCOMPARE(form30->Grouping->groupSum(1, 1).toFixed(2), QStringLiteral("2752.00"));
+        db->exec(QStringLiteral("delete from accounts_dep.fatigue where d_date='2026-12-20'"));
+        HoursRebuild::rebuild(HoursRebuild::Kind::Maintenance, MonthRange(2026, 12));
+        form31->Button5Click();
+        QCOMPARE(form31->Grouping->groupCount(), 1);
+        form31->closeQueries();
+        form30->closeQueries();
+    }
+
+    // The exports: group lines, rows, each group's total and the grand total
+    // as numbers, the progress caption counting the rows from the third on.
+    void exports_data()
+    {
+        QTest::addColumn<int>("kind"); // 0: the general payroll timesheet
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("progress");
+        QStringList days{QString(), QStringLiteral("Фамилия И.О."), QString()};
+        for (int d = 1; d <= 31; ++d)
+            days << QString::number(d);
+        days << QStringLiteral("Итого (ч.)") << QStringLiteral("Итого (р.)") << QStringLiteral("Час (р.)");
+        const auto heading = [&days](const QString &first) {
+            QStringList h = days;
+            h[0] = first;
+            return h.join(QLatin1Char('|'));
+        };
+        QTest::newRow("maintenance work")
+            << 7777
+            << QStringList{QStringLiteral("Декабрь 2026"),
+                           heading(QStringLiteral("ХОЗ. РАБОТЫ")),
+                           QStringLiteral("Стеллажи"),
+                           groupRow("Андреев А.", "дн.", 10, "2", "200.00", "170.00"),
+                           totalRow(36, {"200"}),
+                           QStringLiteral("Шкафы"),
+                           groupRow("Андреев А.", "дн.", 3, "8", "1500.00", "170.00"),
+                           groupRow("Андреев А.", "ноч.", 3, "3", "601.00", "200.33"),
+                           groupRow("Борисов Б.", "дн.", 31, "4", "601.00", "150.25"),
+                           totalRow(36, {"2702"}),
+                           totalRow(36, {"2902"}, QStringLiteral("ИТОГО:"))}
+            << QStringLiteral("Excel (7 из ...)");
+        QTest::newRow("average piecework")
+            << 7778
+            << QStringList{QStringLiteral("Декабрь 2026"),
+                           heading(QStringLiteral("СР. СДЕЛЬНАЯ")),
+                           QStringLiteral("Стеллажи"),
+                           groupRow("Васильев В.", "дн.", 15, "6", "599.94", "99.99"),
+                           totalRow(36, {"599.94"}),
+                           totalRow(36, {"599.94"}, QStringLiteral("ИТОГО:"))}
+            << QStringLiteral("Excel (2 из ...)");
+        QTest::newRow("general payroll")
+            << 0
+            << QStringList{QStringLiteral("Декабрь 2026"),
+                           QStringLiteral("Общая ЗП|Фамилия И.О.|Сумма (р.)|Сумма без РК (р.)"),
+                           QStringLiteral("Стеллажи"),
+                           QStringLiteral("|Андреев Андрей|400.00|333.33"),
+                           QStringLiteral("|Васильев Василий|599.94|499.95"),
+                           totalRow(3, {"999.94", "833.28"}),
+                           QStringLiteral("Шкафы"),
+                           QStringLiteral("|Андреев Андрей|2101.00|1750.83"),
+                           QStringLiteral("|Борисов Борис|601.00|500.83"),
+                           totalRow(3, {"2702", "2251.66"}),
+                           totalRow(3, {"3701.94", "3084.94"}, QStringLiteral("ИТОГО:"))}
+            << QStringLiteral("Excel (7 из ...)");
+    }
+    void exports()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, progress);
+        Spreadsheet::RecordingApplication app;
+        Spreadsheet::ProviderScope scope([&app](QString *) { return &app; });
+        Msg::Recorder boxes;
+        GroupedSheetWindow *form = form30;
+        if (kind)
+            form31->prepareKind(kind, december);
+        else
+            form30->prepareMonth(december);
+        if (kind)
+            form = form31;
+        const int n = form->current()->recordCount();
+        form->current()->setRecNo(n);
+        // Runs while the export lets the window repaint: "Обновить" and
+        // "Excel" wait for its end.
+        int held = -1;
+        QMetaObject::invokeMethod(
+            form, [&] { held = !form->Button5->isEnabled() && !form->Button2->isEnabled() && !form->Picker->isEnabled(); },
+            Qt::QueuedConnection);
+        form->Button2Click();
+        QCOMPARE(held, 1);
+        QVERIFY(form->Button5->isEnabled() && form->Button2->isEnabled());
+        QStringList written = sheetRows(app);
+        if (kind == 7777) // the server's order of a worker's day and night rows
+            std::sort(written.begin() + 6, written.begin() + 8);
+        QCOMPARE(written, expected);
+        QCOMPARE(form->Button2->text(), progress);
+        QCOMPARE(form->current()->recNo(), n);
+        // Names are texts, amounts and totals numbers; headings and totals bold.
+        const int last = int(expected.size());
+        const int moneyColumn = kind ? 36 : 3;
+        QCOMPARE(app.cell(1, 4, 2)->numberFormat, QStringLiteral("@"));
+        QVERIFY(app.cell(1, 4, moneyColumn)->numberFormat != QLatin1String("@"));
+        QVERIFY(!app.cell(1, 4, moneyColumn)->bold);
+        QVERIFY(app.cell(1, last, moneyColumn)->bold && app.cell(1, last, moneyColumn)->numberFormat != QLatin1String("@"));
+        QVERIFY(app.cell(1, 3, 1)->bold);
+        QVERIFY(boxes.boxes.isEmpty());
+        form->closeQueries();
+    }
+
+    // A month without records: the two heading rows, an "ИТОГО:" line with
+    // 0 in row 4 and the grand "ИТОГО:" with 0 in row 5.
+    void emptyMonth_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("maintenance work") << 7777;
+        QTest::newRow("average piecework") << 7778;
+        QTest::newRow("general payroll") << 0;
+    }
+    void emptyMonth()
+    {
+        QFETCH(int, kind);
+        Spreadsheet::RecordingApplication app;
+        Spreadsheet::ProviderScope scope([&app](QString *) { return &app; });
+        GroupedSheetWindow *form = form30;
+        if (kind) {
+            form31->prepareKind(kind, QDate(2026, 11, 1));
+            form = form31;
+        } else {
+            form30->prepareMonth(QDate(2026, 11, 1));
+        }
+        form->Button2Click();
+        const QStringList written = sheetRows(app);
+        QCOMPARE(written.size(), 5);
+        QCOMPARE(written.value(0), QStringLiteral("Ноябрь 2026"));
+        QCOMPARE(written.value(2), QString());
+        QCOMPARE(written.value(3), kind ? totalRow(36, {"0"}) : totalRow(3, {"0", "0"}));
+        QCOMPARE(written.value(4), kind ? totalRow(36, {"0"}, "ИТОГО:") : totalRow(3, {"0", "0"}, "ИТОГО:"));
+        QCOMPARE(form->Button2->text(), QStringLiteral("Excel (0 из ...)"));
+        form->closeQueries();
+    }
+
+    // The batch exports write the same workbooks.
+    void batch_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QStringList>("cells"); // "C9=3701.94"
+        QTest::newRow("maintenance-groups") << "maintenance-groups" << QStringList{"AJ5=200", "AJ10=2702", "AJ11=2902", "AJ7=1500"};
+        QTest::newRow("average-groups") << "average-groups" << QStringList{"AJ4=599.94", "AJ6=599.94"};
+        QTest::newRow("payroll") << "payroll" << QStringList{"C4=400", "D6=833.28", "C11=3701.94", "D11=3084.94"};
+    }
+    void batch()
+    {
+        QFETCH(QString, what);
+        QFETCH(QStringList, cells);
+        QTemporaryDir dir;
+        const auto connected = [](const QString &, const QString &, QString *) { return true; };
+        QVERIFY2(TimesheetBatch::handles(QStringList{QStringLiteral("export"), what}), qPrintable(what));
+        const QString xlsx = dir.filePath(what + QStringLiteral(".xlsx"));
+        QCOMPARE(TimesheetBatch::run({"export", what, "--month", "12", "--year", "2026", "--xlsx", xlsx}, connected), 0);
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
+        QVERIFY(unzip.waitForFinished());
+        const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+        // The workbook holds doubles: a value reads back as the number written.
+        for (const QString &cell : cells) {
+            const QStringList parts = cell.split(QLatin1Char('='));
+            const QRegularExpression re(QStringLiteral("<c r=\"%1\"[^>]*><v>([^<]*)</v></c>").arg(parts[0]));
+            const QRegularExpressionMatch m = re.match(xml);
+            QVERIFY2(m.hasMatch(), qPrintable(cell));
+            QCOMPARE(QString::number(m.captured(1).toDouble(), 'g', 15), parts[1]);
+        }
+    }
+};
+
+QTEST_MAIN(TestGroups)
+#include "tst_groups.moc"
