@@ -41,10 +41,7 @@ void print(const QString &text, FILE *stream)
     out << text << Qt::endl;
 }
 
-struct Failure {
-    QString message;
-    int code;
-};
+using Failure = BatchFailure;
 
 int number(const QHash<QString, QString> &options, const QString &name, int low, int high)
 {
@@ -118,15 +115,7 @@ int run(const QStringList &arguments, const BatchConnector &connect)
                              QStringLiteral("--server")};
         if (!output_.isEmpty())
             known << output_;
-        QHash<QString, QString> options;
-        while (!args.isEmpty()) {
-            const QString name = args.takeFirst();
-            if (!known.contains(name))
-                throw Failure{QStringLiteral("Неизвестный параметр «%1».\n").arg(name) + usage(), 2};
-            if (args.isEmpty())
-                throw Failure{QStringLiteral("Не указано значение параметра %1").arg(name), 2};
-            options.insert(name, args.takeFirst());
-        }
+        const QHash<QString, QString> options = parseBatchOptions(args, known, usage());
         QStringList required = {QStringLiteral("--month"), QStringLiteral("--year")};
         if (!output_.isEmpty())
             required << output_;
