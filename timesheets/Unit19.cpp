@@ -1,4 +1,5 @@
 #include "Unit19.h"
+#include "heldcontrols.h"
 #include "Unit15.h"
 #include "Unit6.h"
 #include "dataset.h"
@@ -227,6 +228,7 @@ void TForm19::Button2Click()
     if (!Form15)
         return;
     WaitCursor wait;
+    const HeldControls held({Picker, Button1, Button2, Button5, Button6});
     Timesheets::exportHours(*Form15->H_Tabel, sharedExcelWriter(), month(),
                             [this](const QString &caption) { Button2->setText(caption); });
 }

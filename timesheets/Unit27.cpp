@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "dbgrid.h"
 #include "excelwriter.h"
+#include "heldcontrols.h"
 #include "messages.h"
 #include "modal.h"
 #include "monthpicker.h"
@@ -258,10 +259,11 @@ void TForm27::Button2Click()
     if (!m_current || !m_current->isOpen())
         return;
     WaitCursor wait;
-    DBGrid->setEnabled(false);
+    // The window repaints during a long export; meanwhile nothing may re-run
+    // the query under it, rebuild the month or start a second export.
+    const HeldControls held({DBGrid, Picker, Button2, Button3, Button5});
     Timesheets::exportSheet(*m_current, m_variant, sharedExcelWriter(), ComboBox1->currentText() + QLatin1Char(' ') + QString::number(month().year),
                             [this](const QString &caption) { Button2->setText(caption); });
-    DBGrid->setEnabled(true);
 }
 
 void TForm27::closeEvent(QCloseEvent *event)

@@ -1,4 +1,5 @@
 #include "groupedsheet.h"
+#include "heldcontrols.h"
 #include "dataset.h"
 #include "excelwriter.h"
 #include "groupingmodel.h"
@@ -117,17 +118,7 @@ void GroupedSheetWindow::Button2Click()
     WaitCursor wait;
     // The window repaints during a long export; meanwhile nothing may re-run
     // the query under it or start a second export.
-    const QList<QWidget *> held = {DBGridEh1, Picker, Button2, Button5};
-    for (QWidget *w : held)
-        w->setEnabled(false);
-    struct Enable {
-        const QList<QWidget *> &widgets;
-        ~Enable()
-        {
-            for (QWidget *w : widgets)
-                w->setEnabled(true);
-        }
-    } enable{held};
+    const HeldControls held({DBGridEh1, Picker, Button2, Button5});
     exportTo(*m_current, sharedExcelWriter(), heading(), [this](const QString &caption) { Button2->setText(caption); });
 }
 
