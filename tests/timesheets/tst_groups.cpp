@@ -7,6 +7,7 @@
 #include "monthpicker.h"
 #include "rebuild.h"
 #include "spreadsheet.h"
+#include "sheetrows.h"
 #include "testdb.h"
 #include "timesheetbatch.h"
 #include "timesheetqueries.h"
@@ -58,43 +59,6 @@ class TestGroups : public QObject
                      .arg(night));
     }
 
-    // The rows of a statement with the month written in by hand.
-    static QStringList direct(QString sql, const MonthRange &m)
-    {
-        const QString first = QStringLiteral("'%1'::date").arg(m.first().toString(Qt::ISODate));
-        const QString next = QStringLiteral("'%1'::date").arg(m.next().toString(Qt::ISODate));
-        for (int i = 8; i >= 1; --i)
-            sql.replace(QStringLiteral(":d_date%1").arg(i), i % 2 ? next : first);
-        for (int i = 4; i >= 1; --i)
-            sql.replace(QStringLiteral(":data%1").arg(i), i % 2 ? first : next);
-        sql.replace(QStringLiteral(":i_month"), QString::number(m.month));
-        sql.replace(QStringLiteral(":i_year"), QString::number(m.year));
-        QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(kMainConnection)));
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!q.exec(sql))
-            qWarning() << q.lastError().text();
-        QStringList rows;
-        while (q.next()) {
-            QStringList cells;
-            for (int col = 0; col < q.record().count(); ++col)
-                cells << (q.value(col).isNull() ? QStringLiteral("-") : q.value(col).toString());
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
-    static QStringList rows(const Dataset &d)
-    {
-        QStringList out;
-        for (int r = 0; r < d.recordCount(); ++r) {
-            QStringList cells;
-            for (int col = 0; col < d.fieldNames().size(); ++col) {
-                const QVariant v = d.valueAt(r, col);
-                cells << (v.isNull() ? QStringLiteral("-") : v.toString());
-            }
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
     // The grid as its user reads it: "# group", data lines and "ИТОГО:"
     // lines, each the texts of the given columns.
     static QStringList lines(const GroupingProxyModel &m, const QList<int> &columns)
@@ -203,11 +167,11 @@ private Q_SLOTS:
             form31->prepareKind(kind, m.first());
             QCOMPARE(form31->windowTitle(), Timesheets::groupSheetInfo(kind).caption);
             QCOMPARE(form31->property("tag").toInt(), kind);
-            QCOMPARE(rows(*form31->current()), direct(Timesheets::groupSheetSql(kind), m));
+            QCOMPARE(SheetRows::of(*form31->current()), SheetRows::direct(Timesheets::groupSheetSql(kind), m));
             form31->closeQueries();
         }
         form30->prepareMonth(m.first());
-        QCOMPARE(rows(*form30->current()), direct(Timesheets::payrollSql(), m));
+        QCOMPARE(SheetRows::of(*form30->current()), SheetRows::direct(Timesheets::payrollSql(), m));
         form30->closeQueries();
     }
 

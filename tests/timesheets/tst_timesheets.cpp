@@ -9,6 +9,7 @@
 #include "monthpicker.h"
 #include "rebuild.h"
 #include "spreadsheet.h"
+#include "sheetrows.h"
 #include "testdb.h"
 #include "timesheetbatch.h"
 #include "timesheetqueries.h"
@@ -71,44 +72,6 @@ class TestTimesheets : public QObject
                      .arg(night));
     }
 
-    // The rows a statement gives with its parameters written in by hand:
-    // the month's first day for the even-numbered dates and date1, the next
-    // month's first day for the odd-numbered ones and date2.
-    QStringList direct(QString sql, const MonthRange &m) const
-    {
-        const QString first = QStringLiteral("'%1'::date").arg(m.first().toString(Qt::ISODate));
-        const QString next = QStringLiteral("'%1'::date").arg(m.next().toString(Qt::ISODate));
-        for (int i = 8; i >= 1; --i)
-            sql.replace(QStringLiteral(":d_date%1").arg(i), i % 2 ? next : first);
-        sql.replace(QStringLiteral(":date1"), first).replace(QStringLiteral(":date2"), next);
-        sql.replace(QStringLiteral(":i_month"), QString::number(m.month)).replace(QStringLiteral(":mnth"), QString::number(m.month));
-        sql.replace(QStringLiteral(":i_year"), QString::number(m.year)).replace(QStringLiteral(":yea"), QString::number(m.year));
-        QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(kMainConnection)));
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!q.exec(sql))
-            qWarning() << q.lastError().text();
-        QStringList rows;
-        while (q.next()) {
-            QStringList cells;
-            for (int col = 0; col < q.record().count(); ++col)
-                cells << (q.value(col).isNull() ? QStringLiteral("-") : q.value(col).toString());
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
-    static QStringList rows(const Dataset &d)
-    {
-        QStringList out;
-        for (int r = 0; r < d.recordCount(); ++r) {
-            QStringList cells;
-            for (int col = 0; col < d.fieldNames().size(); ++col) {
-                const QVariant v = d.valueAt(r, col);
-                cells << (v.isNull() ? QStringLiteral("-") : v.toString());
-            }
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -191,15 +154,15 @@ private Q_SLOTS:
         form19->ComboBox1Change();
         const Dataset *shifts[] = {form19->H_Tabel_1, form19->H_Tabel_2, form19->H_Tabel_3};
         for (int s = 1; s <= 3; ++s)
-            QCOMPARE(rows(*shifts[s - 1]), direct(Timesheets::shiftSheetSql(s), m));
+            QCOMPARE(SheetRows::of(*shifts[s - 1]), SheetRows::direct(Timesheets::shiftSheetSql(s), m));
         for (Variant v : {Variant::Piecework, Variant::General, Variant::Average, Variant::Maintenance}) {
             form27->prepareVariant(v, m.first());
-            QCOMPARE(rows(*form27->current()), direct(Timesheets::sheetSql(v), m));
+            QCOMPARE(SheetRows::of(*form27->current()), SheetRows::direct(Timesheets::sheetSql(v), m));
             for (auto [query, total] : {std::pair{form27->price, Timesheets::Total::Piecework},
                                         {form27->price7, Timesheets::Total::Maintenance},
                                         {form27->price8, Timesheets::Total::Average},
                                         {form27->all_price, Timesheets::Total::All}})
-                QCOMPARE(rows(*query), direct(Timesheets::totalSql(total), m));
+                QCOMPARE(SheetRows::of(*query), SheetRows::direct(Timesheets::totalSql(total), m));
             form27->closeQueries();
         }
         form19->closeQueries();
