@@ -1,4 +1,5 @@
 #include "Unit11.h"
+#include "editdialog.h"
 #include "Unit1.h"
 #include "Unit4.h"
 #include "Unit5.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <tuple>
 
 TForm11 *Form11 = nullptr;
 
@@ -158,18 +160,7 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     grid->setColumnStretch(3, 1);
     grid->setColumnStretch(5, 1);
 
-    Button1 = new QPushButton(QStringLiteral("Запись"), this);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button1->setDefault(true);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1);
-    layout->addLayout(buttons);
+    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("Запись"), QStringLiteral("Отмена"), false);
     setMinimumWidth(600);
 
     // The foreman's road: worker, operation, quantity, defects, hours,
@@ -186,7 +177,6 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     setColourEnabled(false);
 
     connect(Button1, &QPushButton::clicked, this, &TForm11::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, &TForm11::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TForm11::Button4Click);
 }

@@ -1,4 +1,5 @@
 #include "Unit24.h"
+#include "editdialog.h"
 #include "Unit25.h"
 #include "Unit26.h"
 #include "Unit5.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <tuple>
 
 TForm24 *Form24 = nullptr;
 
@@ -102,20 +104,10 @@ TForm24::TForm24(QWidget *parent) : QDialog(parent)
     grid->addWidget(DBEdit2, 3, 5);
     grid->addWidget(CBox1, 4, 1, 1, 3);
 
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button1->setDefault(true);
-    Button6 = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button6);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1);
-    layout->addLayout(buttons);
+    std::tie(Button1, Button6) = layOutEditDialog(this, GroupBox1, QStringLiteral("Записать"), QStringLiteral("Выход"), false);
     setMinimumWidth(560);
 
     connect(Button1, &QPushButton::clicked, this, &TForm24::Button1Click);
-    connect(Button6, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, [this] { ErrorDisplay::guard([this] { Button3Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { ErrorDisplay::guard([this] { Button4Click(); }); });
     connect(cb_type_work, &QComboBox::currentIndexChanged, this, &TForm24::cb_type_workChange);

@@ -1,4 +1,5 @@
 #include "Unit10.h"
+#include "editdialog.h"
 #include "Unit3.h"
 #include "Unit6.h"
 #include "Unit8.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 TForm10 *Form10 = nullptr;
 
@@ -53,17 +55,7 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     addRow(2, QStringLiteral("&Вид"), ComboBox1, nullptr);
     grid->setColumnStretch(1, 1);
 
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button1->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1);
-    layout->addStretch();
-    layout->addLayout(buttons);
+    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("Записать"), QStringLiteral("Отмена"), false);
 
     setTabOrder(Button3, Button4);
     setTabOrder(Button4, ComboBox1);
@@ -71,7 +63,6 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     setTabOrder(Button1, Button2);
 
     connect(Button1, &QPushButton::clicked, this, &TForm10::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, &TForm10::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TForm10::Button4Click);
 }

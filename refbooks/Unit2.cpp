@@ -1,4 +1,5 @@
 #include "Unit2.h"
+#include "editdialog.h"
 #include "messages.h"
 #include "refbookstext.h"
 #include "sqltext.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 #include <QWheelEvent>
 
 TForm2 *Form2 = nullptr;
@@ -52,19 +54,7 @@ TForm2::TForm2(QWidget *parent)
         box->setFocusPolicy(Qt::StrongFocus); // the wheel steps only the list that has the focus
     }
 
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button1->setDefault(true);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("Записать"), QStringLiteral("Отмена"));
 
     // The wheel anywhere in the dialog, over a list or not, goes to the
     // dialog's own handling.
@@ -72,7 +62,6 @@ TForm2::TForm2(QWidget *parent)
         w->installEventFilter(this);
 
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TForm2::showEvent(QShowEvent *event)

@@ -1,4 +1,5 @@
 #include "Unit29.h"
+#include "editdialog.h"
 #include "Unit26.h"
 #include "catalog.h"
 #include "messages.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 TForm29 *Form29 = nullptr;
 
@@ -33,20 +35,9 @@ TForm29::TForm29(QWidget *parent) : QDialog(parent)
     form->addRow(label, Edit1);
     form->addRow(QString(), CheckBox1);
 
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button6 = new QPushButton(QStringLiteral("Выход"), this);
-    Button1->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button6);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    std::tie(Button1, Button6) = layOutEditDialog(this, GroupBox1, QStringLiteral("Записать"), QStringLiteral("Выход"));
 
     connect(Button1, &QPushButton::clicked, this, &TForm29::Button1Click);
-    connect(Button6, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TForm29::showEvent(QShowEvent *event)

@@ -1,4 +1,5 @@
 #include "Unit7.h"
+#include "editdialog.h"
 #include "Unit6.h"
 #include "catalog.h"
 #include "messages.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 TForm7 *Form7 = nullptr;
 
@@ -44,20 +46,9 @@ TForm7::TForm7(QWidget *parent) : QDialog(parent), item(Catalog::productGroupsSq
     addRow(QStringLiteral("&Расценка"), Edit2);
     addRow(QStringLiteral("&Номенклатурная группа"), cb_item);
 
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button1->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("Записать"), QStringLiteral("Отмена"));
 
     connect(Button1, &QPushButton::clicked, this, &TForm7::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TForm7::showEvent(QShowEvent *event)

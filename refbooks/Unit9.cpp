@@ -1,4 +1,5 @@
 #include "Unit9.h"
+#include "editdialog.h"
 #include "Unit6.h"
 #include "catalog.h"
 #include "messages.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 TForm9 *Form9 = nullptr;
 
@@ -29,20 +31,9 @@ TForm9::TForm9(QWidget *parent) : QDialog(parent)
     auto *form = new QFormLayout(GroupBox1);
     form->addRow(label, Edit1);
 
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button1->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("Записать"), QStringLiteral("Отмена"));
 
     connect(Button1, &QPushButton::clicked, this, &TForm9::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TForm9::showEvent(QShowEvent *event)
