@@ -6,6 +6,7 @@
 #include "Unit1.h"
 #include "Unit19.h"
 #include "Unit23.h"
+#include "Unit24.h"
 #include "Unit25.h"
 #include "Unit27.h"
 #include "Unit30.h"
@@ -53,10 +54,12 @@ int main(int argc, char **argv)
             {Form31, QStringLiteral("timesheet-groups.png")},
             {Form30, QStringLiteral("timesheet-payroll.png")},
             {Form25, QStringLiteral("maintenance-list.png")},
+            {Form24, QStringLiteral("maintenance-entry.png")},
         };
         if (pictures.contains(d)) {
             const int width = d == Form19 ? 1180 : d == Form30 ? 820 : 1400;
-            d->resize(width, d == Form25 ? 460 : 560);
+            if (d != Form24)
+                d->resize(width, d == Form25 ? 460 : 560);
             d->show();
             if (d == Form30) { // the first group's end and the next group's start
                 for (int row = 0; row < Form30->Grouping->rowCount(); ++row)
@@ -68,6 +71,8 @@ int main(int argc, char **argv)
             }
             QCoreApplication::processEvents();
             d->grab().save(out.filePath(pictures.value(d)));
+            if (d == Form25) // a record of the list opened for a change
+                Form25->Button6Click();
             d->hide();
             return int(QDialog::Rejected);
         }
