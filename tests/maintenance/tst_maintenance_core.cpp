@@ -269,14 +269,26 @@ private Q_SLOTS:
             p.date = QDate(2026, 12, 1 + i % 6);
             ShiftEntry::save(p, std::nullopt, QDate(2026, 12, 31), c);
         });
-        Station office(this, QStringLiteral("office"), kSteps, [&](const QString &c, int i) {
-            HoursRebuild::rebuild(i % 2 ? HoursRebuild::Kind::Shifts : HoursRebuild::Kind::Maintenance, december, {}, c);
-        });
-        for (Station *s : {&keeper, &foreman, &office})
-            s->start();
-        for (Station *s : {&keeper, &foreman, &office})
-            s->wait();
-        QCOMPARE(keeper.errors + foreman.errors + office.errors, QStringList());
+        // A key of either kind with a second row of the month.
+        const auto duplicates = [this] {
+            return db.value(QStringLiteral("select count(*) from (select 1 from accounts_dep.h_tabel where month=12 and "
+                                           "year=2026 group by w_id, smena, i_type, i_night, id_nom having count(*) > 1) d"))
+                .toInt();
+        };
+        keeper.start();
+        foreman.start();
+        // The payroll office rebuilds the month again and again while they work.
+        int rebuilds = 0, worst = 0;
+        while (!keeper.isFinished() || !foreman.isFinished()) {
+            HoursRebuild::rebuild(rebuilds % 2 ? HoursRebuild::Kind::Shifts : HoursRebuild::Kind::Maintenance, december);
+            ++rebuilds;
+            worst = std::max(worst, duplicates());
+        }
+        keeper.wait();
+        foreman.wait();
+        QVERIFY(rebuilds > 1);
+        QCOMPARE(worst, 0);
+        QCOMPARE(keeper.errors + foreman.errors, QStringList());
         QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.fatigue")).toInt(), kSteps);
         QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.smena")).toInt(), kSteps);
 
