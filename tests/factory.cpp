@@ -64,6 +64,23 @@ int Factory::position(const Position &p)
                       .arg(quoted(p.ok)));
 }
 
+int Factory::record(const Record &r)
+{
+    return insert(QStringLiteral("insert into accounts_dep.fatigue(id_p, id_o, id_nom, d_date, i_mnth, i_year, i_smena, cnt, "
+                                 "price, i_holiday, i_night) values(%1, %2, %3, to_date('%4', 'DD.MM.YYYY'), %5, %6, 1, %7, "
+                                 "%8, %9, %10)")
+                      .arg(r.worker)
+                      .arg(r.kind)
+                      .arg(r.group)
+                      .arg(SqlText::date(r.day))
+                      .arg(r.day.month())
+                      .arg(r.day.year())
+                      .arg(r.hours)
+                      .arg(r.price)
+                      .arg(r.holiday)
+                      .arg(r.night));
+}
+
 QVariant Factory::hoursCell(int worker, int shift, const QDate &day) const
 {
     return m_db.value(QStringLiteral("select d%1 from accounts_dep.h_tabel where w_id=%2 and smena=%3 and month=%4 and year=%5")

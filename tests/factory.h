@@ -33,6 +33,19 @@ public:
     };
     int position(const Position &p);
 
+    // A maintenance-work (7777) or average-piecework (7778) record.
+    struct Record {
+        int worker = 0;
+        int kind = 7777;
+        int group = 0;
+        QDate day;
+        int hours = 8;
+        QString price = QStringLiteral("100"); // decimal text, as stored
+        int night = 0;
+        int holiday = 0;
+    };
+    int record(const Record &r);
+
     // The day cell of a worker's shift row of the hours sheet (null when
     // empty or when there is no row).
     QVariant hoursCell(int worker, int shift, const QDate &day) const;

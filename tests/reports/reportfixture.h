@@ -63,17 +63,7 @@ struct ReportFixture
         pos(petrov, rm1, o3, 7.333, 5, 0, 8, 0, 31, 10);    // the day before
 
         const auto work = [&](int w, int kind, int group, int day, int hours, const char *price, int night, int month = 11) {
-            db.exec(QStringLiteral("insert into accounts_dep.fatigue(id_p, id_o, id_nom, d_date, i_mnth, i_year, i_smena, "
-                                   "cnt, price, i_holiday, i_night) values(%1, %2, %3, '2026-%4-%5', %4, 2026, 1, %6, "
-                                   "%7, 0, %8)")
-                        .arg(w)
-                        .arg(kind)
-                        .arg(group)
-                        .arg(month)
-                        .arg(day)
-                        .arg(hours)
-                        .arg(QLatin1String(price))
-                        .arg(night));
+            f.record({w, kind, group, QDate(2026, month, day), hours, QLatin1String(price), night});
         };
         work(ivanov, 7777, groupFrames, 6, 8, "150.5", 0);
         work(ivanov, 7777, groupFrames, 7, 4, "180.25", 1);

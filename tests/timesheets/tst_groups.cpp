@@ -46,17 +46,7 @@ class TestGroups : public QObject
 
     void record(int worker, int kind, int group, int night, const QDate &day, int hours, const QString &price)
     {
-        db->exec(QStringLiteral("insert into accounts_dep.fatigue(id_p, id_o, id_nom, d_date, i_mnth, i_year, cnt, price, "
-                                "i_night) values(%1, %2, %3, '%4', %5, %6, %7, %8, %9)")
-                     .arg(worker)
-                     .arg(kind)
-                     .arg(group)
-                     .arg(day.toString(Qt::ISODate))
-                     .arg(day.month())
-                     .arg(day.year())
-                     .arg(hours)
-                     .arg(price)
-                     .arg(night));
+        Factory(*db).record({worker, kind, group, day, hours, price, night});
     }
 
     // The grid as its user reads it: "# group", data lines and "ИТОГО:"

@@ -35,10 +35,7 @@ private Q_SLOTS:
         const int worker = f.worker(QStringLiteral("Кузнецов Пётр Ильич"));
         for (int day : {2, 3, 30})
             f.position({worker, product, op, QDate(2026, 11, day), 1, 10, 5, 0, 8});
-        db.exec(QStringLiteral("insert into accounts_dep.fatigue(id_p, id_o, id_nom, d_date, i_mnth, i_year, cnt, price) "
-                               "values (%1, 7777, %2, '2026-11-04', 11, 2026, 4, 120)")
-                    .arg(worker)
-                    .arg(group));
+        f.record({worker, 7777, group, QDate(2026, 11, 4), 4, QStringLiteral("120")});
     }
 
     // Every file, named after the month, readable; the hours sheet rebuilt.

@@ -60,16 +60,7 @@ class TestRebuild : public QObject
 
     void record(int worker, int kind, int night, int group, const QDate &day, int hours)
     {
-        db.exec(QStringLiteral("insert into accounts_dep.fatigue(id_p, id_o, id_nom, d_date, i_mnth, i_year, cnt, price, "
-                               "i_night) values(%1, %2, %3, make_date(%4, %5, %6), %5, %4, %7, 150.25, %8)")
-                    .arg(worker)
-                    .arg(kind)
-                    .arg(group)
-                    .arg(day.year())
-                    .arg(day.month())
-                    .arg(day.day())
-                    .arg(hours)
-                    .arg(night));
+        f.record({worker, kind, group, day, hours, QStringLiteral("150.25"), night});
     }
 
     // The factory's records of February 2024 (a leap year) and December

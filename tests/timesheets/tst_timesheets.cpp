@@ -59,17 +59,7 @@ class TestTimesheets : public QObject
     }
     void record(int worker, int kind, int night, const QDate &day, int hours, const QString &price)
     {
-        db->exec(QStringLiteral("insert into accounts_dep.fatigue(id_p, id_o, id_nom, d_date, i_mnth, i_year, cnt, price, "
-                                "i_night) values(%1, %2, %3, '%4', %5, %6, %7, %8, %9)")
-                     .arg(worker)
-                     .arg(kind)
-                     .arg(groupA)
-                     .arg(day.toString(Qt::ISODate))
-                     .arg(day.month())
-                     .arg(day.year())
-                     .arg(hours)
-                     .arg(price)
-                     .arg(night));
+        Factory(*db).record({worker, kind, groupA, day, hours, price, night});
     }
 
 
