@@ -28,8 +28,7 @@ QString usage()
 
 void printError(const QString &text)
 {
-    QTextStream err(stderr);
-    err << text << Qt::endl;
+    printBatchLine(text, true);
 }
 
 using Failure = BatchFailure;
@@ -70,14 +69,7 @@ int runReportBatch(const QStringList &arguments)
 
 int runReportBatch(const QStringList &arguments, const BatchConnector &connect)
 {
-    BatchMessages output;
-    Msg::Service *previous = Msg::setService(&output);
-    struct Restore {
-        Msg::Service *service;
-        ~Restore() { Msg::setService(service); }
-    } restore{previous};
-
-    try {
+    return runBatchCommand([&](BatchMessages &output) -> int {
         if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
             throw Failure{QStringLiteral("Для печати отчетов программе нужен графический модуль Qt"), 1};
 
@@ -165,16 +157,7 @@ int runReportBatch(const QStringList &arguments, const BatchConnector &connect)
         if (output.errors > 0)
             throw Failure{QStringLiteral("Отчет не выполнен"), 1};
         return 0;
-    } catch (const Failure &f) {
-        printError(f.message);
-        return f.code;
-    } catch (const DbError &e) {
-        printError(QStringLiteral("Ошибка базы данных: ") + e.message());
-        return 1;
-    } catch (const UserError &e) {
-        printError(e.message());
-        return 1;
-    }
+    });
 }
 
 QHash<QString, QString> parseBatchOptions(QStringList arguments, const QStringList &known, const QString &usage)
@@ -189,4 +172,32 @@ QHash<QString, QString> parseBatchOptions(QStringList arguments, const QStringLi
         options.insert(name, arguments.takeFirst());
     }
     return options;
+}
+
+void printBatchLine(const QString &text, bool error)
+{
+    QTextStream out(error ? stderr : stdout);
+    out << text << Qt::endl;
+}
+
+int runBatchCommand(const std::function<int(BatchMessages &output)> &body)
+{
+    BatchMessages output;
+    Msg::Service *previous = Msg::setService(&output);
+    struct Restore {
+        Msg::Service *service;
+        ~Restore() { Msg::setService(service); }
+    } restore{previous};
+    try {
+        return body(output);
+    } catch (const BatchFailure &f) {
+        printBatchLine(f.message, true);
+        return f.code;
+    } catch (const DbError &e) {
+        printBatchLine(QStringLiteral("Ошибка базы данных: ") + e.message(), true);
+        return 1;
+    } catch (const UserError &e) {
+        printBatchLine(e.message(), true);
+        return 1;
+    }
 }

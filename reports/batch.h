@@ -48,6 +48,15 @@ struct BatchFailure {
     int code;
 };
 
+// A line of a batch command on the output, or on the error output.
+void printBatchLine(const QString &text, bool error = false);
+
+// Runs a batch command's body. For its duration message boxes become lines
+// on the error output (counted in the BatchMessages it is given); a
+// BatchFailure, DbError or UserError it throws is printed in Russian and
+// becomes the exit code (the failure's own code, 1 for the others).
+int runBatchCommand(const std::function<int(BatchMessages &output)> &body);
+
 // The "--name value" pairs of a command line; an unknown name or a name
 // without its value is a BatchFailure with code 2 that ends with the usage.
 QHash<QString, QString> parseBatchOptions(QStringList arguments, const QStringList &known, const QString &usage);

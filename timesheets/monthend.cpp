@@ -23,12 +23,6 @@ QString usage()
                           "  tabel month-end --month М --year ГГГГ --dir ПАПКА [--db БАЗА --server СЕРВЕР]");
 }
 
-void print(const QString &text, FILE *stream)
-{
-    QTextStream out(stream);
-    out << text << Qt::endl;
-}
-
 QString seconds(const QElapsedTimer &clock)
 {
     return QLocale(QLocale::Russian, QLocale::Russia).toString(clock.elapsed() / 1000.0, 'f', 1) + QStringLiteral(" с");
@@ -75,7 +69,7 @@ QString fileName(const Output &output, const MonthRange &month)
 
 int run(const QStringList &arguments, const BatchConnector &connect)
 {
-    try {
+    return runBatchCommand([&](BatchMessages &) -> int {
         QStringList args = arguments;
         if (args.isEmpty() || args.takeFirst() != QLatin1String("month-end"))
             throw Failure{usage(), 2};
@@ -125,7 +119,7 @@ int run(const QStringList &arguments, const BatchConnector &connect)
             clock.start();
             try {
                 const int rows = HoursRebuild::rebuild(kind, month);
-                print(QStringLiteral("Табель %1 перестроен: строк %2 (%3)").arg(title).arg(rows).arg(seconds(clock)), stdout);
+                printBatchLine(QStringLiteral("Табель %1 перестроен: строк %2 (%3)").arg(title).arg(rows).arg(seconds(clock)));
             } catch (const DbError &e) {
                 throw Failure{HoursRebuild::failureText(kind, month, e.message()), 1};
             } catch (const UserError &e) {
@@ -149,7 +143,7 @@ int run(const QStringList &arguments, const BatchConnector &connect)
             if (code != 0 || !QFileInfo::exists(file))
                 throw Failure{QStringLiteral("Закрытие месяца прервано на файле «%1»; в папке ничего не изменено").arg(name), 1};
             written << name;
-            print(QStringLiteral("%1 (%2, %3)").arg(name, size(QFileInfo(file).size()), seconds(clock)), stdout);
+            printBatchLine(QStringLiteral("%1 (%2, %3)").arg(name, size(QFileInfo(file).size()), seconds(clock)));
         }
 
         // All files are there: they take their names together.
@@ -166,16 +160,12 @@ int run(const QStringList &arguments, const BatchConnector &connect)
             }
             moved << name;
         }
-        print(QStringLiteral("Закрытие месяца: %1, файлов: %2, в папке «%3» (%4)")
-                  .arg(month.inWords())
-                  .arg(written.size())
-                  .arg(QDir::toNativeSeparators(target.path()), seconds(total)),
-              stdout);
+        printBatchLine(QStringLiteral("Закрытие месяца: %1, файлов: %2, в папке «%3» (%4)")
+                           .arg(month.inWords())
+                           .arg(written.size())
+                           .arg(QDir::toNativeSeparators(target.path()), seconds(total)));
         return 0;
-    } catch (const Failure &f) {
-        print(f.message, stderr);
-        return f.code;
-    }
+    });
 }
 
 } // namespace MonthEnd

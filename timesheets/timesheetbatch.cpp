@@ -35,11 +35,6 @@ QString usage()
         "  tabel report hours --month М --year ГГГГ --pdf ФАЙЛ [--db БАЗА --server СЕРВЕР]");
 }
 
-void print(const QString &text, FILE *stream)
-{
-    QTextStream out(stream);
-    out << text << Qt::endl;
-}
 
 using Failure = BatchFailure;
 
@@ -81,14 +76,7 @@ bool handles(const QStringList &arguments)
 
 int run(const QStringList &arguments, const BatchConnector &connect)
 {
-    BatchMessages output;
-    Msg::Service *previous = Msg::setService(&output);
-    struct Restore {
-        Msg::Service *service;
-        ~Restore() { Msg::setService(service); }
-    } restore{previous};
-
-    try {
+    return runBatchCommand([&](BatchMessages &output) -> int {
         QStringList args = arguments;
         if (args.isEmpty())
             throw Failure{usage(), 2};
@@ -142,7 +130,7 @@ int run(const QStringList &arguments, const BatchConnector &connect)
             } catch (const UserError &e) {
                 throw Failure{HoursRebuild::failureText(kind, month, e.message()), 1};
             }
-            print(QStringLiteral("Табель за %1 перестроен: записано строк: %2").arg(month.inWords()).arg(rows), stdout);
+            printBatchLine(QStringLiteral("Табель за %1 перестроен: записано строк: %2").arg(month.inWords()).arg(rows));
             return 0;
         }
 
@@ -189,16 +177,7 @@ int run(const QStringList &arguments, const BatchConnector &connect)
         if (output.errors > 0)
             throw Failure{QStringLiteral("Отчет не выполнен"), 1};
         return 0;
-    } catch (const Failure &f) {
-        print(f.message, stderr);
-        return f.code;
-    } catch (const DbError &e) {
-        print(QStringLiteral("Ошибка базы данных: ") + e.message(), stderr);
-        return 1;
-    } catch (const UserError &e) {
-        print(e.message(), stderr);
-        return 1;
-    }
+    });
 }
 
 } // namespace TimesheetBatch
