@@ -304,8 +304,13 @@ void Dataset::setParam(const QString &name, const QVariant &value)
 
 void Dataset::open()
 {
-    if (m_open)
-        return;
+    if (!m_open)
+        refresh();
+}
+
+void Dataset::refresh()
+{
+    // The new rows are read first: when that fails, the old ones stay.
     const QString text = withParameters(m_sql, m_params);
     auto rows = std::make_shared<const ResultRows>(
         runStatement(m_connection, text, readsOnly(text) ? Retry::ReadOnly : Retry::Never));
@@ -559,21 +564,6 @@ void Transaction::commit()
 {
     m_done = true;
     PQclear(runStatement(m_connection, QStringLiteral("commit"), Retry::Commit));
-}
-
-void Dataset::refresh()
-{
-    // The new rows are read first: when that fails, the old ones stay.
-    const QString text = withParameters(m_sql, m_params);
-    auto rows = std::make_shared<const ResultRows>(
-        runStatement(m_connection, text, readsOnly(text) ? Retry::ReadOnly : Retry::Never));
-    QStringList fields;
-    for (int i = 0; i < rows->columnCount(); ++i)
-        fields << rows->columnName(i);
-    m_fields = fields;
-    m_rows = std::move(rows);
-    m_open = true;
-    applyFilter();
 }
 
 ResultRows::ResultRows(pg_result *result) : m_result(result) {}
