@@ -8,6 +8,7 @@
 #include "factory.h"
 #include "messages.h"
 #include "modal.h"
+#include "pickers.h"
 #include "program.h"
 #include "shiftentry.h"
 #include "startup.h"
@@ -87,13 +88,7 @@ class TestShiftEntry : public QObject
 
     void pickWorker(int id)
     {
-        Modal::Scope scope([&](QDialog *d) {
-            if (d != Form5 || !DataModule6->Workers.locate(QStringLiteral("id"), id))
-                return int(QDialog::Rejected);
-            Form5->Button2Click();
-            return Form5->result();
-        });
-        Form11->Button3Click();
+        ::pickWorker(id, [] { Form11->Button3Click(); });
     }
 
     void pickOperation(int id)

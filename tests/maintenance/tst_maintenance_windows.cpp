@@ -11,6 +11,7 @@
 #include "factory.h"
 #include "messages.h"
 #include "modal.h"
+#include "pickers.h"
 #include "program.h"
 #include "startup.h"
 #include "testdb.h"
@@ -65,13 +66,7 @@ class TestMaintenanceWindows : public QObject
 
     void pickWorker(int id)
     {
-        Modal::Scope scope([&](QDialog *d) {
-            if (d != Form5 || !DataModule6->Workers.locate(QStringLiteral("id"), id))
-                return int(QDialog::Rejected);
-            Form5->Button2Click();
-            return Form5->result();
-        });
-        Form24->Button3Click();
+        ::pickWorker(id, [] { Form24->Button3Click(); });
     }
 
     void pickGroup(int id)
