@@ -27,11 +27,6 @@ TForm3::TForm3(QWidget *parent)
                   }},
                  DataModule6->Izdel, parent)
 {
-    setTabOrder(Edit1, DBGrid1);
-    setTabOrder(DBGrid1, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Button3);
-    setTabOrder(Button3, Button4);
     setFixedSize(620, 520);
 
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);

@@ -49,10 +49,6 @@ TForm4::TForm4(QWidget *parent)
     extraButtons->addWidget(Button5);
     extraButtons->addWidget(CheckBox1);
 
-    setTabOrder(Edit1, DBGrid1);
-    setTabOrder(DBGrid1, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Button3);
     setTabOrder(Button3, Button5);
     setTabOrder(Button5, CheckBox1);
     setTabOrder(CheckBox1, Button4);

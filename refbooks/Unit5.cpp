@@ -23,11 +23,6 @@ TForm5::TForm5(QWidget *parent)
                   }},
                  DataModule6->Workers, parent)
 {
-    setTabOrder(Edit1, DBGrid1);
-    setTabOrder(DBGrid1, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Button3);
-    setTabOrder(Button3, Button4);
 
     // Fixed size: the two columns and the grid's frame and scroll bar.
     setFixedSize(660, 480);

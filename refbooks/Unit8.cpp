@@ -22,11 +22,6 @@ TForm8::TForm8(QWidget *parent)
                  DataModule6->Vid_oper, parent)
 {
     showSearch(false);
-    setTabOrder(Edit1, DBGrid1);
-    setTabOrder(DBGrid1, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Button3);
-    setTabOrder(Button3, Button4);
     resize(420, 480);
 
     connect(Button1, &QPushButton::clicked, this, &TForm8::Button1Click);

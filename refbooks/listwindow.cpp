@@ -50,6 +50,15 @@ ListWindow::ListWindow(const Look &look, Dataset &list, QWidget *parent) : QDial
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(buttons);
 
+    // The keyboard road: search, list, the buttons in their row, "Выход".
+    // A window with controls of its own puts them between "Удалить" and
+    // "Выход".
+    setTabOrder(Edit1, DBGrid1);
+    setTabOrder(DBGrid1, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Button4);
+
     connect(Button4, &QPushButton::clicked, this, &ListWindow::Button4Click);
 }
 
