@@ -6,6 +6,7 @@
 #include "factory.h"
 #include "messages.h"
 #include "modal.h"
+#include "drive.h"
 #include "program.h"
 #include "shiftentry.h"
 #include "startup.h"
@@ -33,25 +34,7 @@ class TestDaySheet : public QObject
     // True when the login reached the day sheet with the role typed; a
     // refused login fails the test at once (its box is answered here)
     // instead of waiting for the watchdog.
-    [[nodiscard]] bool login(const QString &word)
-    {
-        Form23->Edit1->setText(word);
-        Msg::Recorder boxes;
-        bool daySheet = false;
-        {
-            Modal::Scope scope([&](QDialog *d) {
-                daySheet = daySheet || d == Form1;
-                return int(QDialog::Rejected);
-            });
-            Form23->Button1Click();
-        }
-        if (!daySheet || Form1->RoleText != word || !boxes.boxes.isEmpty()) {
-            qWarning("login refused: %s", qPrintable(boxes.texts().join(QLatin1Char('|'))));
-            return false;
-        }
-        Form1->FormActivate();
-        return true;
-    }
+    [[nodiscard]] static bool login(const QString &word) { return logIntoDaySheet(word); }
 
     QStringList names(Dataset &list)
     {

@@ -11,7 +11,7 @@
 #include "factory.h"
 #include "messages.h"
 #include "modal.h"
-#include "pickers.h"
+#include "drive.h"
 #include "program.h"
 #include "startup.h"
 #include "testdb.h"
@@ -32,14 +32,8 @@ class TestMaintenanceWindows : public QObject
     const QDate saturday{2026, 12, 12};
     int worker = 0, castings = 0, paint = 0;
 
-    void login()
-    {
-        Form23->Edit1->setText(QStringLiteral("truvell")); // a master may keep these records too
-        Modal::Scope scope([](QDialog *) { return int(QDialog::Rejected); });
-        Form23->Button1Click();
-        QVERIFY2(Form1->RoleText == QStringLiteral("truvell"), "login failed");
-        Form1->FormActivate();
-    }
+    // A master may keep these records too.
+    [[nodiscard]] static bool login() { return logIntoDaySheet(QStringLiteral("truvell")); }
 
     // The day sheet's button opens the list; `user` works in it.
     void inList(const std::function<void()> &user)
@@ -110,7 +104,7 @@ private Q_SLOTS:
         TForm1::setTodayForTests(monday);
         db.exec(QStringLiteral("delete from accounts_dep.fatigue; delete from accounts_dep.h_tabel"));
         QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
-        login();
+        QVERIFY(login());
     }
     void cleanup() { Startup::destroyWindows(); }
 
