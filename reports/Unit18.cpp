@@ -6,6 +6,7 @@
 #include "periodreports.h"
 #include "radiogroup.h"
 #include "reportform.h"
+#include "reportpreview.h"
 #include "waitcursor.h"
 
 #include <QDateEdit>
@@ -142,7 +143,7 @@ void TForm18::runReport(int kind)
         WaitCursor wait;
         PeriodReports::prepare(r, DTPicker1->date(), DTPicker2->date(), RadioGroup1->itemIndex());
     }
-    r.form->preview(this);
+    ReportPreview::show(r.form->document(), r.form->title(), r.form->wholePageZoom(), this);
     r.form->releasePages();
 }
 

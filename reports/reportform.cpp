@@ -11,9 +11,9 @@ const Report::Document &ReportForm::prepare()
     return m_document;
 }
 
-void ReportForm::preview(QWidget *parent)
+QString ReportForm::title() const
 {
-    m_document.preview(m_title ? m_title->caption() : QString(), m_wholePageZoom, parent);
+    return m_title ? m_title->caption() : QString();
 }
 
 namespace ReportLook {

@@ -18,8 +18,10 @@ public:
     // Lays out every page from the open query (its rows as its filter lets
     // them through; a closed query prints as an empty one).
     const Report::Document &prepare();
-    // Shows the prepared pages; returns when the preview is closed.
-    void preview(QWidget *parent = nullptr);
+    // What the preview window shows: the title and whether it opens on the
+    // whole page rather than the page's width.
+    QString title() const;
+    bool wholePageZoom() const { return m_wholePageZoom; }
     // The prepared pages.
     const Report::Document &document() const { return m_document; }
     // Lets the prepared pages go (a year's report holds hundreds of MB).

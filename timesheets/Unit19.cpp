@@ -13,6 +13,7 @@
 #include "timesheetexport.h"
 #include "timesheetprint.h"
 #include "timesheetqueries.h"
+#include "reportpreview.h"
 #include "waitcursor.h"
 
 #include <QApplication>
@@ -218,7 +219,7 @@ void TForm19::Button6Click()
         WaitCursor wait;
         Timesheets::prepareHoursReport(*Form15, month());
     }
-    Form15->preview(this);
+    ReportPreview::show(Form15->document(), Form15->title(), Form15->wholePageZoom(), this);
     Form15->releasePages();
     Form15->H_Tabel->close();
 }

@@ -3,6 +3,7 @@
 
 #include "dberror.h"
 #include "modal.h"
+#include "reportpreview.h"
 #include "report.h"
 
 #include <QDialog>
@@ -475,7 +476,7 @@ void TestReportEngine::preview()
         }();
         return 0;
     });
-    doc.preview(QStringLiteral("   Отчет за май"));
+    ReportPreview::show(doc, QStringLiteral("   Отчет за май"));
     QCOMPARE(shown, 1);
 }
 

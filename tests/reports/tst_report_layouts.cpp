@@ -11,6 +11,7 @@
 #include "dataset.h"
 #include "periodreports.h"
 #include "modal.h"
+#include "reportpreview.h"
 #include "reportfixture.h"
 
 #include <QDialog>
@@ -384,7 +385,7 @@ void TestReportLayouts::hoursByDay()
             previews += view && view->zoomMode() == QPrintPreviewWidget::FitInView;
             return 0;
         });
-        form.preview();
+        ReportPreview::show(form.document(), form.title(), form.wholePageZoom());
     }
     QCOMPARE(previews, 1);
 

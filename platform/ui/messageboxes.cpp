@@ -1,6 +1,8 @@
+#include "messageboxes.h"
 #include "messages.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -43,40 +45,12 @@ public:
 };
 
 BoxService g_boxes;
-Service *g_service = &g_boxes;
 
 } // namespace
 
-Service &service()
+void useMessageBoxes()
 {
-    return *g_service;
-}
-
-Service *setService(Service *service)
-{
-    Service *previous = g_service;
-    g_service = service ? service : &g_boxes;
-    return previous;
-}
-
-Button Recorder::show(const QString &text, const QString &caption, int buttons, Icon icon)
-{
-    boxes.append({text, caption, buttons, icon});
-    if (onShow)
-        onShow(boxes.last());
-    if (!(buttons & (Yes | No)))
-        return Ok;
-    if (answers.isEmpty())
-        return Yes;
-    return answers.takeFirst();
-}
-
-QStringList Recorder::texts() const
-{
-    QStringList out;
-    for (const Box &b : boxes)
-        out << b.text;
-    return out;
+    setDefaultService(&g_boxes);
 }
 
 } // namespace Msg

@@ -21,10 +21,14 @@ public:
     virtual Button show(const QString &text, const QString &caption, int buttons, Icon icon) = 0;
 };
 
-// The service in use; QMessageBox-based unless a test installed another.
+// The service in use: the one installed last, or else the default. The
+// default writes a line on the error output and answers questions with No
+// until the program makes message boxes the default (Msg::useMessageBoxes).
 Service &service();
 // Installs a service (nullptr restores the default); returns the previous one.
 Service *setService(Service *service);
+// Makes a service the default (nullptr: the lines on the error output).
+void setDefaultService(Service *service);
 
 // The common boxes.
 inline void error(const QString &text, const QString &caption = QStringLiteral("Ошибка"))

@@ -1,24 +1,16 @@
-// Painting prepared report pages: on a printer, into a PDF file, in the
-// preview window.
+// Painting prepared report pages onto any paint device and into a PDF file.
+// The preview window that prints them lives with the windows' services
+// (reportpreview.h).
 
 #include "report.h"
-#include "messages.h"
-#include "modal.h"
 
-#include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
-#include <QStandardPaths>
-#include <QToolBar>
 
 namespace Report {
 
@@ -38,19 +30,13 @@ QString reportFontFamily()
     return family;
 }
 
-namespace {
-
-// The page's paper with no margins of the device: every position of the
-// prepared pages counts from the paper's corner.
-QPageLayout fullPaper(const QPageLayout &layout)
+QPageLayout Document::paper() const
 {
-    QPageLayout paper = layout;
+    QPageLayout paper = pageLayout;
     paper.setMinimumMargins(QMarginsF());
     paper.setMargins(QMarginsF());
     return paper;
 }
-
-} // namespace
 
 void Document::paintPage(QPainter &painter, int pageIndex) const
 {
@@ -142,7 +128,7 @@ bool Document::savePdf(const QString &fileName, QString *error) const
     QPdfWriter writer(fileName);
     writer.setResolution(300);
     writer.setCreator(QStringLiteral("Табель"));
-    if (!writer.setPageLayout(fullPaper(pageLayout)))
+    if (!writer.setPageLayout(paper()))
         return fail(QStringLiteral("Не удалось задать размер страницы для файла %1").arg(fileName));
     QPainter painter;
     if (!painter.begin(&writer))
@@ -157,51 +143,6 @@ bool Document::savePdf(const QString &fileName, QString *error) const
     if (QFileInfo(fileName).size() <= 0)
         return fail(QStringLiteral("Файл %1 не записан").arg(QDir::toNativeSeparators(fileName)));
     return true;
-}
-
-void Document::preview(const QString &title, bool wholePage, QWidget *parent) const
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setPageLayout(fullPaper(pageLayout));
-    printer.setDocName(title);
-
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(title.trimmed().isEmpty() ? QStringLiteral("Просмотр отчета") : title.trimmed());
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter *target) {
-        QPainter painter;
-        if (!painter.begin(target))
-            return;
-        for (int i = 0; i < pages.size(); ++i) {
-            if (i > 0)
-                target->newPage();
-            paintPage(painter, i);
-        }
-        painter.end();
-    });
-    if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
-        view->setZoomMode(wholePage ? QPrintPreviewWidget::FitInView : QPrintPreviewWidget::FitToWidth);
-    if (auto *toolbar = dialog.findChild<QToolBar *>()) {
-        toolbar->addSeparator();
-        QAction *save = toolbar->addAction(QStringLiteral("Сохранить в PDF…"));
-        save->setToolTip(QStringLiteral("Сохранить отчет в файл PDF"));
-        QObject::connect(save, &QAction::triggered, &dialog, [this, &dialog, title] {
-            QString base = title.trimmed();
-            base.replace(QLatin1Char('/'), QLatin1Char('-'));
-            base.replace(QLatin1Char(':'), QLatin1Char('-'));
-            const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-            const QString file = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Сохранить отчет в PDF"),
-                                                              QDir(folder).filePath(base + QStringLiteral(".pdf")),
-                                                              QStringLiteral("Файлы PDF (*.pdf)"));
-            if (file.isEmpty())
-                return;
-            QString why;
-            if (!savePdf(file, &why))
-                Msg::error(why);
-        });
-    }
-    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-    Modal::show(&dialog);
 }
 
 } // namespace Report

@@ -14,7 +14,6 @@
 
 class Dataset;
 class QPainter;
-class QWidget;
 
 // The printed reports' engine. A layout is a list of bands (report header,
 // page header, group headers and footers, the detail line, the report
@@ -252,12 +251,11 @@ public:
     // number wider than its cell is printed smaller; a wider text is cut
     // with an ellipsis.
     void paintPage(QPainter &painter, int page) const;
+    // The page's paper with no margins of the device: every position of the
+    // prepared pages counts from the paper's corner.
+    QPageLayout paper() const;
     // Writes every page to a PDF file; false with the reason on failure.
     bool savePdf(const QString &fileName, QString *error = nullptr) const;
-    // Shows the pages in the preview window (maximised, zoomed to the page
-    // width or, with wholePage, to the whole page), from which the user
-    // prints or saves a PDF. Returns when the window is closed.
-    void preview(const QString &title, bool wholePage = false, QWidget *parent = nullptr) const;
 };
 
 // The font the reports print in: Arial's metric twin with Cyrillic where

@@ -1,6 +1,7 @@
 #include "errordisplay.h"
 #include "dberror.h"
 #include "messages.h"
+#include "messageboxes.h"
 
 namespace ErrorDisplay {
 
@@ -52,6 +53,11 @@ bool guard(const std::function<void()> &action)
 }
 
 } // namespace ErrorDisplay
+
+TabelApplication::TabelApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    Msg::useMessageBoxes();
+}
 
 bool TabelApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -21,9 +21,10 @@ bool guard(const std::function<void()> &action);
 } // namespace ErrorDisplay
 
 // An application object that catches what escapes event handlers and shows it.
+// Its messages are message boxes.
 class TabelApplication : public QApplication
 {
 public:
-    using QApplication::QApplication;
+    TabelApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };

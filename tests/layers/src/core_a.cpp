@@ -1,0 +1,3 @@
+#include "core_a.h"
+#include "low.h"
+int coreA() { return low(); }
