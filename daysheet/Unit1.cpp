@@ -13,6 +13,7 @@
 #include "Unit27.h"
 #include "Unit30.h"
 #include "Unit31.h"
+#include "clock.h"
 #include "dataset.h"
 #include "dberror.h"
 #include "dbgrid.h"
@@ -43,8 +44,6 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-QDate g_today;
-
 const QString kMasterWord = QStringLiteral("truvell");
 
 bool isApproved(const QString &ok)
@@ -58,16 +57,6 @@ bool isWeekend(const QDate &d)
 }
 
 } // namespace
-
-QDate TForm1::today()
-{
-    return g_today.isValid() ? g_today : QDate::currentDate();
-}
-
-void TForm1::setTodayForTests(const QDate &date)
-{
-    g_today = date;
-}
 
 TForm1::TForm1(QWidget *parent) : QDialog(parent)
 {
@@ -108,7 +97,7 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     DateT = new QDateEdit(this);
     DateT->setCalendarPopup(true);
     DateT->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DateT->setDate(today());
+    DateT->setDate(Clock::today());
     dateLabel->setBuddy(DateT);
     DateT->setAccessibleName(QStringLiteral("Дата"));
     DateT->installEventFilter(this);
@@ -231,13 +220,13 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     connect(N6, &QAction::triggered, this, &TForm1::N6Click);
     connect(N8, &QAction::triggered, this, &TForm1::N8Click);
     connect(N13, &QAction::triggered, this, &TForm1::N13Click);
-    connect(N9, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Piecework, today()); });
-    connect(N17, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::General, today()); });
-    connect(N18, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Average, today()); });
-    connect(N20, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Maintenance, today()); });
-    connect(N19, &QAction::triggered, this, [] { Form31->showKind(7778, today()); });
-    connect(N22, &QAction::triggered, this, [] { Form31->showKind(7777, today()); });
-    connect(N23, &QAction::triggered, this, [] { Form30->showMonth(today()); });
+    connect(N9, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Piecework, Clock::today()); });
+    connect(N17, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::General, Clock::today()); });
+    connect(N18, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Average, Clock::today()); });
+    connect(N20, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Maintenance, Clock::today()); });
+    connect(N19, &QAction::triggered, this, [] { Form31->showKind(7778, Clock::today()); });
+    connect(N22, &QAction::triggered, this, [] { Form31->showKind(7777, Clock::today()); });
+    connect(N23, &QAction::triggered, this, [] { Form30->showMonth(Clock::today()); });
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
     selectShift(1);
@@ -323,7 +312,7 @@ void TForm1::openShiftLists(const QDate &date)
 
 void TForm1::FormActivate()
 {
-    const QDate d = today();
+    const QDate d = Clock::today();
     DateT->setDate(d);
     if (isWeekend(d))
         CBox1->setChecked(true);
@@ -531,7 +520,7 @@ void TForm1::N13Click()
 
 void TForm1::N10Click()
 {
-    Form18->showForDate(today());
+    Form18->showForDate(Clock::today());
     FormActivate();
 }
 

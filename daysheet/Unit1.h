@@ -72,10 +72,6 @@ public:
     QTimer *Timer1;
     Command *updtOK;
 
-    // Today's date; tests fix it.
-    static QDate today();
-    static void setTodayForTests(const QDate &date);
-
 public Q_SLOTS:
     void FormActivate();
     void DateTChange();

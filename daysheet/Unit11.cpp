@@ -4,6 +4,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "clock.h"
 #include "dberror.h"
 #include "errordisplay.h"
 #include "messages.h"
@@ -351,7 +352,7 @@ void TForm11::save()
     p.hours = Edit6->text().trimmed();
     p.date = DTimeP->date();
     p.shift = Form1->ShiftMode;
-    const QDate today = TForm1::today();
+    const QDate today = Clock::today();
 
     const bool change = DialogMode == 2;
     const int exceptId = change ? m_rowId : 0;

@@ -1,9 +1,9 @@
 #include "Unit3.h"
-#include "Unit1.h"
 #include "Unit10.h"
 #include "Unit6.h"
 #include "Unit7.h"
 #include "catalog.h"
+#include "clock.h"
 #include "dberror.h"
 #include "messages.h"
 #include "modal.h"
@@ -119,7 +119,7 @@ void TForm3::Button3Click()
     if (Tag != 0 || products.isEmpty())
         return;
     const int id = products.intValue(QStringLiteral("id"));
-    const Catalog::ProductUse use = Catalog::productUse(id, TForm1::today());
+    const Catalog::ProductUse use = Catalog::productUse(id, Clock::today());
     const QString caption = QStringLiteral("Удаление");
     Catalog::ProductDelete what;
     if (use.operations > 0)

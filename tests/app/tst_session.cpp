@@ -2,6 +2,7 @@
 #include "Unit11.h"
 #include "Unit23.h"
 #include "Unit6.h"
+#include "clock.h"
 #include "connection.h"
 #include "dataset.h"
 #include "dberror.h"
@@ -111,7 +112,7 @@ private Q_SLOTS:
     void init()
     {
         Program::resetForTests();
-        TForm1::setTodayForTests(monday);
+        Clock::setTodayForTests(monday);
         QVERIFY(Startup::createWindows({db->name(), TestDb::socketDir()}));
         login();
     }

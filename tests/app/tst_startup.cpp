@@ -3,6 +3,7 @@
 #include "Unit30.h"
 #include "Unit31.h"
 #include "Unit6.h"
+#include "clock.h"
 #include "connection.h"
 #include "dberror.h"
 #include "messages.h"
@@ -263,7 +264,7 @@ private Q_SLOTS:
     {
         Msg::Recorder boxes;
         QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
-        TForm1::setTodayForTests(QDate(2026, 3, 14));
+        Clock::setTodayForTests(QDate(2026, 3, 14));
         QStringList shown;
         Modal::Scope scope([&](QDialog *d) {
             auto *window = qobject_cast<GroupedSheetWindow *>(d);
@@ -276,7 +277,7 @@ private Q_SLOTS:
             QVERIFY(a->isEnabled());
             a->trigger();
         }
-        TForm1::setTodayForTests({});
+        Clock::setTodayForTests({});
         QCOMPARE(shown, (QStringList{"Табель по ном. гр. хоз. работы (31)|Март 2026|7777",
                                      "Табель по ном. гр. ср. сдельная (31)|Март 2026|7778",
                                      "Общий табель ЗП (30)|Март 2026|0"}));

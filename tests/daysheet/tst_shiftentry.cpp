@@ -4,6 +4,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "clock.h"
 #include "dataset.h"
 #include "factory.h"
 #include "messages.h"
@@ -129,7 +130,7 @@ private Q_SLOTS:
     void init()
     {
         Program::resetForTests();
-        TForm1::setTodayForTests(monday);
+        Clock::setTodayForTests(monday);
         db.exec(QStringLiteral("delete from accounts_dep.smena; delete from accounts_dep.h_tabel"));
         QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
         QVERIFY(login());

@@ -9,6 +9,7 @@
 #include "Unit7.h"
 #include "Unit8.h"
 #include "Unit9.h"
+#include "clock.h"
 #include "catalog.h"
 #include "dataset.h"
 #include "dberror.h"
@@ -101,7 +102,7 @@ private Q_SLOTS:
     void init()
     {
         Program::resetForTests();
-        TForm1::setTodayForTests(monday);
+        Clock::setTodayForTests(monday);
         db.exec(QStringLiteral("delete from accounts_dep.smena; delete from accounts_dep.h_tabel; delete from accounts_dep.norm; "
                                "delete from accounts_dep.oper; delete from accounts_dep.fatigue; "
                                "delete from cmn_gds_and_srv.gds_and_srv; delete from cmn_classifier.item; "

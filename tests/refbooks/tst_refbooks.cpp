@@ -4,6 +4,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "clock.h"
 #include "dataset.h"
 #include "dbgrid.h"
 #include "factory.h"
@@ -88,7 +89,7 @@ private Q_SLOTS:
     void init()
     {
         Program::resetForTests();
-        TForm1::setTodayForTests(monday);
+        Clock::setTodayForTests(monday);
         db.exec(QStringLiteral("delete from accounts_dep.smena; delete from accounts_dep.person"));
         ivanov = f.worker(QStringLiteral("Иванов Иван Иванович"));
         ivanenko = f.worker(QStringLiteral("Иваненко Пётр Павлович"));
