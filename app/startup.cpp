@@ -67,6 +67,11 @@ bool createWindows(const QStringList &arguments)
     Form31 = new TForm31(Form1);
     Form30 = new TForm30(Form1);
     // -- windows: end
+
+    // The maintenance-work dialog chooses its worker and its group in the
+    // lists of the reference books.
+    Form24->pickWorker = [] { return Form5->showPicking(); };
+    Form24->pickGroup = [] { return Form26->showPicking(); };
     return true;
 }
 

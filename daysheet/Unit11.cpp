@@ -11,6 +11,7 @@
 #include "refbookstext.h"
 #include "unitprice.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -293,17 +294,29 @@ void TForm11::fillFromRow(const Dataset &row)
 
 void TForm11::Button3Click()
 {
-    Form5->ShowPicking(1);
+    if (const auto worker = Form5->showPicking()) {
+        Edit1->setText(worker->fio);
+        WorkerId = worker->id;
+    }
     if (!Edit1->text().isEmpty())
         Button4->setFocus();
 }
 
 void TForm11::Button4Click()
 {
-    const int result = Form4->ShowPicking(DialogMode == 1 ? 0 : m_rowOperationId);
+    const auto operation = Form4->showPicking(DialogMode == 1 ? 0 : m_rowOperationId);
+    if (operation) {
+        ProductId = operation->productId;
+        OperationId = operation->operationId;
+        // The price of a piece as the day sheet stands now: its day-off box
+        // and its shift.
+        BasePrice = operation->basePrice.toDouble();
+        UnitPrice = UnitPrice::withFactors(*BasePrice, Form1->CBox1->isChecked(), Form1->ShiftMode);
+        Edit2->setText(operation->text);
+    }
     setColourEnabled(ShiftEntry::needsColour(Edit2->text()));
     Edit6Exit();
-    if (result == QDialog::Accepted && !Edit2->text().isEmpty()) {
+    if (operation && !Edit2->text().isEmpty()) {
         Edit3->setFocus();
         Edit3->selectAll();
     }

@@ -1,8 +1,6 @@
 #include "Unit24.h"
 #include "editdialog.h"
 #include "Unit25.h"
-#include "Unit26.h"
-#include "Unit5.h"
 #include "dberror.h"
 #include "errordisplay.h"
 #include "maintenancework.h"
@@ -205,16 +203,19 @@ void TForm24::showAmount()
 
 void TForm24::Button3Click()
 {
-    Form5->PickReceiver24 = [this](int workerId, const QString &fio) {
-        WorkerId = workerId;
-        Edit1->setText(fio.trimmed());
-    };
-    Form5->ShowPicking(24);
+    if (!pickWorker)
+        return;
+    if (const auto worker = pickWorker()) {
+        WorkerId = worker->id;
+        Edit1->setText(worker->fio.trimmed());
+    }
 }
 
 void TForm24::Button4Click()
 {
-    if (const auto group = Form26->ShowPicking24()) {
+    if (!pickGroup)
+        return;
+    if (const auto group = pickGroup()) {
         GroupId = group->id;
         Edit2->setText(group->caption.trimmed());
     }

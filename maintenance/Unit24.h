@@ -1,8 +1,11 @@
 #pragma once
 
 #include "dataset.h"
+#include "picks.h"
 
 #include <QDialog>
+#include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -49,6 +52,12 @@ public:
 
     // The kind chosen in the list (its id; 0 when none).
     int kind() const;
+
+    // The worker and group pickers behind the two "..." buttons, given by
+    // whoever builds the windows: each shows its list and answers with the
+    // choice, or nothing when the user chose none.
+    std::function<std::optional<PickedWorker>()> pickWorker;
+    std::function<std::optional<NomGroup>()> pickGroup;
 
 public Q_SLOTS:
     void Button1Click();

@@ -81,7 +81,7 @@ void TForm26::OpenList()
     Button2->show();
 }
 
-std::optional<NomGroup> TForm26::ShowPicking24()
+std::optional<NomGroup> TForm26::showPicking()
 {
     Tag = 24;
     m_picked.reset();

@@ -241,7 +241,7 @@ private Q_SLOTS:
         f.group(QStringLiteral("Щиты"));
         db.exec(QStringLiteral("insert into cmn_classifier.item(s_caption, b_excluded) values('Шпильки', 1)"));
         std::optional<NomGroup> picked;
-        whileShown(Form26, [&] { picked = Form26->ShowPicking24(); }, [&] {
+        whileShown(Form26, [&] { picked = Form26->showPicking(); }, [&] {
             QCOMPARE(Form26->Button3->text(), QStringLiteral("Выбрать"));
             QVERIFY(Form26->Button1->isHidden() && Form26->Button2->isHidden());
             QVERIFY(Form26->DBGrid1->isColumnHidden(1));
@@ -260,9 +260,9 @@ private Q_SLOTS:
         QVERIFY(!Form26->item.isOpen() && !Form26->item.isFiltered());
 
         // "Выход", and a list with nothing to pick, hand back nothing.
-        whileShown(Form26, [&] { picked = Form26->ShowPicking24(); }, [] { Form26->Button4Click(); });
+        whileShown(Form26, [&] { picked = Form26->showPicking(); }, [] { Form26->Button4Click(); });
         QVERIFY(!picked);
-        whileShown(Form26, [&] { picked = Form26->ShowPicking24(); }, [] {
+        whileShown(Form26, [&] { picked = Form26->showPicking(); }, [] {
             Form26->Edit1->setText(QStringLiteral("нет такой"));
             Form26->DBGrid1DblClick();
         });
