@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "picks.h"
 
+#include <QDate>
 #include <QDialog>
 #include <functional>
 #include <optional>
@@ -17,7 +18,7 @@ class QPushButton;
 // The maintenance-work dialog ("Хоз. работы/среднесдельная (24)"): one
 // record of maintenance work or average piecework, its worker, nomenclature
 // group, kind, hours and night flag; the price follows the kind's hourly
-// price, the list's "Выходной" and "Ночные".
+// price, the day off its opener says and "Ночные".
 class TForm24 : public QDialog
 {
     Q_OBJECT
@@ -45,10 +46,12 @@ public:
     QPushButton *Button1; // "Записать"
     QPushButton *Button6; // "Выход"
 
-    // The openers of the list window; the caller then shows the dialog and
-    // closes type_work afterwards.
-    void OpenAdd();
-    void OpenChange(const Dataset &row);
+    // The openers of the list window, with the list's date and whether it
+    // is a day off ("Выходной"). The caller then shows the dialog, closes
+    // type_work afterwards and, when the dialog was accepted (a record was
+    // saved), reads its list again.
+    void OpenAdd(const QDate &date, bool dayOff);
+    void OpenChange(const Dataset &row, const QDate &date, bool dayOff);
 
     // The kind chosen in the list (its id; 0 when none).
     int kind() const;
@@ -69,9 +72,11 @@ public Q_SLOTS:
 private:
     void fillKinds();
     void selectKind(int kind);
-    bool holiday() const;
+    void setDay(const QDate &date, bool dayOff);
 
     int m_recordId = 0;
+    QDate m_date;        // the day of the record
+    bool m_dayOff = false;
 };
 
 extern TForm24 *Form24;

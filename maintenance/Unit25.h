@@ -51,6 +51,8 @@ public Q_SLOTS:
 
 private:
     void openList();
+    // Shows the opened dialog; reads the list again when it saved.
+    void editRecord(int recNo);
 };
 
 extern TForm25 *Form25;
