@@ -520,7 +520,7 @@ void TForm1::N13Click()
 
 void TForm1::N10Click()
 {
-    Form18->showForDate(Clock::today());
+    Form18->showForDate(Clock::today(), this);
     FormActivate();
 }
 

@@ -1,5 +1,4 @@
 #include "Unit18.h"
-#include "Unit1.h"
 #include "dataset.h"
 #include "excelwriter.h"
 #include "modal.h"
@@ -119,15 +118,14 @@ QDate TForm18::periodEnd(const QDate &today)
     return QDate(today.year(), today.month(), 1);
 }
 
-int TForm18::showForDate(const QDate &today)
+int TForm18::showForDate(const QDate &today, QWidget *over)
 {
     DTPicker1->setDate(periodStart(today));
     DTPicker2->setDate(periodEnd(today));
-    // Centred on the day sheet (or whatever window owns this one), at the
-    // size the layout gives it.
+    // Centred on the opener's window, at the size the layout gives it.
     adjustSize();
-    if (QWidget *owner = parentWidget() ? parentWidget()->window() : static_cast<QWidget *>(Form1))
-        move(owner->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    if (over)
+        move(over->window()->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     return Modal::show(this);
 }
 

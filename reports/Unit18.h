@@ -42,8 +42,9 @@ public:
     static QDate periodEnd(const QDate &today);
 
     // Sets the default period for today's date and shows the window
-    // modally (the main menu's "Сводные отчеты").
-    int showForDate(const QDate &today);
+    // modally (the main menu's "Сводные отчеты"), centred on the opener's
+    // window when one is given.
+    int showForDate(const QDate &today, QWidget *over = nullptr);
 
 public Q_SLOTS:
     void Button1Click();
