@@ -7,7 +7,6 @@
 #include "Unit8.h"
 #include "Unit26.h"
 #include "Unit6.h"
-#include "Unit23.h"
 #include "Unit18.h"
 #include "Unit19.h"
 #include "Unit27.h"
@@ -20,8 +19,6 @@
 #include "shiftentry.h"
 #include "messages.h"
 #include "modal.h"
-#include "program.h"
-#include "versioncheck.h"
 #include "waitcursor.h"
 
 #include <QAction>
@@ -238,22 +235,37 @@ TForm1::~TForm1()
     delete updtOK;
 }
 
-bool TForm1::FormCreate(const QStringList &arguments)
+void TForm1::FormCreate()
 {
-    if (!DataModule6)
-        DataModule6 = new TDataModule6(this);
-    QString error;
-    if (!DataModule6->connectDatabase(arguments, &error)) {
-        Msg::service().show(QStringLiteral("Подключение к БД отсутсвует!!!"), QStringLiteral("Ошибка!"), Msg::Ok,
-                            Msg::Icon::Error);
-        Program::requestEnd();
-        return false;
-    }
     DBGrid2->setDataset(&DataModule6->Smena1);
-    if (!Form23)
-        Form23 = new TForm23;
     Timer1->start();
-    return true;
+}
+
+void TForm1::applyRights(Role role)
+{
+    N11->menuAction()->setEnabled(role == Role::FullAccess);
+    const auto disable = [](std::initializer_list<QWidget *> widgets) {
+        for (QWidget *w : widgets)
+            w->setEnabled(false);
+    };
+    switch (role) {
+    case Role::PayrollOffice:
+        disable({Button1, Button2, Button3, RadioButton1, RadioButton2, RadioButton3, RadioButton4, CBox1, Button8,
+                 DBGrid2, DateT});
+        N2->menuAction()->setEnabled(false);
+        break;
+    case Role::Master:
+        disable({Button2, Button3});
+        N2->menuAction()->setEnabled(false);
+        break;
+    case Role::Storekeeper:
+        disable({Button1, Button2, Button3});
+        N2->menuAction()->setEnabled(false);
+        break;
+    case Role::FullAccess:
+    case Role::None:
+        break;
+    }
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -474,8 +486,7 @@ void TForm1::N5Click()
 
 void TForm1::Timer1Timer()
 {
-    if (Form23)
-        Form23->runVersionCheck();
+    Q_EMIT versionCheckDue();
 }
 
 void TForm1::N1Click()

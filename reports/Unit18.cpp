@@ -129,6 +129,18 @@ int TForm18::showForDate(const QDate &today, QWidget *over)
     return Modal::show(this);
 }
 
+void TForm18::applyRights(Role role)
+{
+    if (role != Role::Master && role != Role::Storekeeper)
+        return;
+    for (QWidget *w : std::initializer_list<QWidget *>{Button1, Button2, Button4, Button6})
+        w->setEnabled(false);
+    if (role == Role::Storekeeper) {
+        RadioGroup1->setItemIndex(1);
+        RadioGroup1->setEnabled(false);
+    }
+}
+
 void TForm18::runReport(int kind)
 {
     const PeriodReports::ReportRun r = PeriodReports::report(PeriodReports::Kind(kind));

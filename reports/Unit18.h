@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "radiogroup.h"
+#include "role.h"
 
 class Dataset;
 class QDateEdit;
@@ -45,6 +46,10 @@ public:
     // modally (the main menu's "Сводные отчеты"), centred on the opener's
     // window when one is given.
     int showForDate(const QDate &today, QWidget *over = nullptr);
+
+    // What the login's role may not use here is disabled for the rest of the
+    // run; the storekeeper sees finished products only.
+    void applyRights(Role role);
 
 public Q_SLOTS:
     void Button1Click();
