@@ -115,7 +115,7 @@ int main(int argc, char **argv)
     int saves = 0;
     g_roundTrips = 0;
     const double program = Bench::medianMs(runs, [&] {
-        Form11->OpenNew(day);
+        Form11->openNew(day);
         Form11->WorkerId = worker;
         Form11->ProductId = product;
         Form11->OperationId = operation;

@@ -429,7 +429,7 @@ void TForm1::DBGrid2DblClick()
 void TForm1::Button1Click()
 {
     CurrentShiftQuery = &listOfShift();
-    Form11->OpenNew(DateT->date());
+    Form11->openNew(DateT->date());
     showChild(Form11);
 }
 
@@ -440,7 +440,7 @@ void TForm1::Button2Click()
     const int row = list.recNo();
     if (list.isEmpty())
         return;
-    Form11->OpenChange(list);
+    Form11->openChange(list);
     showChild(Form11);
     list.setRecNo(row);
 }
@@ -451,7 +451,7 @@ void TForm1::N21Click()
     Dataset &list = *CurrentShiftQuery;
     if (list.isEmpty())
         return; // nothing to copy
-    Form11->OpenCopy(list);
+    Form11->openCopy(list);
     showChild(Form11);
     Form11->DialogMode = 0;
 }
@@ -491,35 +491,35 @@ void TForm1::Timer1Timer()
 
 void TForm1::N1Click()
 {
-    Form5->OpenList();
+    Form5->openList();
     showChild(Form5);
     DataModule6->Workers.close();
 }
 
 void TForm1::N3Click()
 {
-    Form3->OpenList();
+    Form3->openList();
     showChild(Form3);
     DataModule6->Izdel.close();
 }
 
 void TForm1::N4Click()
 {
-    Form4->OpenList();
+    Form4->openList();
     showChild(Form4);
-    Form4->CloseList();
+    Form4->closeList();
 }
 
 void TForm1::N6Click()
 {
-    Form8->OpenList();
+    Form8->openList();
     showChild(Form8);
     DataModule6->Vid_oper.close();
 }
 
 void TForm1::N8Click()
 {
-    Form26->OpenList();
+    Form26->openList();
     showChild(Form26);
     Form26->item.close();
 }
@@ -537,7 +537,7 @@ void TForm1::N10Click()
 
 void TForm1::Button5Click()
 {
-    Form25->Open(DateT->date());
+    Form25->openForDate(DateT->date());
     showChild(Form25);
     Form25->fatigue.close();
 }

@@ -228,7 +228,7 @@ void TForm11::setColourEnabled(bool on)
     Label6->setEnabled(on);
 }
 
-void TForm11::OpenNew(const QDate &date)
+void TForm11::openNew(const QDate &date)
 {
     DTimeP->setDate(date);
     Edit1->clear();
@@ -249,14 +249,14 @@ void TForm11::OpenNew(const QDate &date)
     DialogMode = 1;
 }
 
-void TForm11::OpenChange(const Dataset &row)
+void TForm11::openChange(const Dataset &row)
 {
     setWindowTitle(QStringLiteral("Изменение данных о позиции (11)"));
     DialogMode = 2;
     fillFromRow(row);
 }
 
-void TForm11::OpenCopy(const Dataset &row)
+void TForm11::openCopy(const Dataset &row)
 {
     setWindowTitle(QStringLiteral("Изменение данных о позиции (11)"));
     DialogMode = 3;

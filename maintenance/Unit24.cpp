@@ -141,7 +141,7 @@ void TForm24::setDay(const QDate &date, bool dayOff)
     m_dayOff = dayOff;
 }
 
-void TForm24::OpenAdd(const QDate &date, bool dayOff)
+void TForm24::openAdd(const QDate &date, bool dayOff)
 {
     setDay(date, dayOff);
     Mode = 0;
@@ -157,7 +157,7 @@ void TForm24::OpenAdd(const QDate &date, bool dayOff)
     selectKind(MaintenanceWork::kMaintenance);
 }
 
-void TForm24::OpenChange(const Dataset &row, const QDate &date, bool dayOff)
+void TForm24::openChange(const Dataset &row, const QDate &date, bool dayOff)
 {
     setDay(date, dayOff);
     Mode = 1;

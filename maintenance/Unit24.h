@@ -50,8 +50,8 @@ public:
     // is a day off ("Выходной"). The caller then shows the dialog, closes
     // type_work afterwards and, when the dialog was accepted (a record was
     // saved), reads its list again.
-    void OpenAdd(const QDate &date, bool dayOff);
-    void OpenChange(const Dataset &row, const QDate &date, bool dayOff);
+    void openAdd(const QDate &date, bool dayOff);
+    void openChange(const Dataset &row, const QDate &date, bool dayOff);
 
     // The kind chosen in the list (its id; 0 when none).
     int kind() const;

@@ -88,7 +88,7 @@ QDate TForm25::listDate() const
     return DTPcker1->date();
 }
 
-void TForm25::Open(const QDate &date)
+void TForm25::openForDate(const QDate &date)
 {
     const QSignalBlocker quiet(DTPcker1);
     DTPcker1->setDate(date);
@@ -134,7 +134,7 @@ void TForm25::reopenAt(int recNo)
 void TForm25::Button5Click()
 {
     const int recNo = fatigue.recNo();
-    Form24->OpenAdd(listDate(), CBox1->isChecked());
+    Form24->openAdd(listDate(), CBox1->isChecked());
     editRecord(recNo);
 }
 
@@ -143,7 +143,7 @@ void TForm25::Button6Click()
     if (fatigue.isEmpty())
         return;
     const int recNo = fatigue.recNo();
-    Form24->OpenChange(fatigue, listDate(), CBox1->isChecked());
+    Form24->openChange(fatigue, listDate(), CBox1->isChecked());
     editRecord(recNo);
 }
 

@@ -34,7 +34,7 @@ public:
 
     // The day sheet's opener: the list of that date, "Выходной" ticked on
     // a Saturday or Sunday. The caller then shows the window.
-    void Open(const QDate &date);
+    void openForDate(const QDate &date);
 
     QDate listDate() const;
     // Reads the list again and goes back to a row number (or the last row).

@@ -69,7 +69,7 @@ void TForm26::Edit1Change()
     applySearch(filter);
 }
 
-void TForm26::OpenList()
+void TForm26::openList()
 {
     Tag = 0;
     m_restriction.clear();

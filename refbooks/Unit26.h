@@ -23,7 +23,7 @@ public:
 
     // Menu "Справочники" / "Ном. группы": tag 0, the groups read, the
     // editing buttons shown. The caller shows the window and closes item.
-    void OpenList();
+    void openList();
 
     // Picking mode 24: the groups in use, "Выбрать", the narrow window
     // without the "Не используется" column; the window is shown modally and

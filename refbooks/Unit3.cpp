@@ -40,7 +40,7 @@ void TForm3::Edit1Change()
     applySearch(Catalog::productFilter(Edit1->text()));
 }
 
-void TForm3::OpenList()
+void TForm3::openList()
 {
     Tag = 0;
     DataModule6->Izdel.reopen();

@@ -16,7 +16,7 @@ public:
 
     // Menu "Справочники" / "Изделия": tag 0, the products read, the editing
     // buttons shown. The caller shows the window and closes Izdel.
-    void OpenList();
+    void openList();
     // Picking mode 1 for the operation dialog: a cleared search box, then the
     // list shown modally. The chosen product, or nothing when the user left
     // with "Выход" or the list was empty.

@@ -72,7 +72,7 @@ void TForm4::setListButtons(bool listMode)
     CheckBox1->setVisible(listMode);
 }
 
-void TForm4::OpenList()
+void TForm4::openList()
 {
     Tag = 0;
     Dataset &oper = DataModule6->Oper;
@@ -88,7 +88,7 @@ void TForm4::OpenList()
     setListButtons(true);
 }
 
-void TForm4::CloseList()
+void TForm4::closeList()
 {
     DataModule6->Oper.close();
     DataModule6->Oper.setSql(m_pickingSql);
@@ -199,7 +199,7 @@ void TForm4::openPrices()
     Dataset &oper = DataModule6->Oper;
     if (oper.isEmpty())
         return;
-    Form22->OpenFor(oper.intValue(QStringLiteral("id")));
+    Form22->openFor(oper.intValue(QStringLiteral("id")));
     Modal::show(Form22);
 }
 

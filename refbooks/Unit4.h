@@ -23,11 +23,11 @@ public:
 
     // Reads every operation with its price records' smallest price and
     // count, also those without any. The caller shows the window and calls
-    // CloseList afterwards.
-    void OpenList();
+    // closeList afterwards.
+    void openList();
     // After the list mode: Oper closed and back to the picker's statement,
     // the data module's own.
-    void CloseList();
+    void closeList();
     // The picking mode, shown modally: starts on the first operation, or on
     // the operation with the given id when there is one. The chosen
     // operation, or nothing when the user left with "Выход" or the list was

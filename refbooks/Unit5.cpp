@@ -38,7 +38,7 @@ void TForm5::Edit1Change()
     applySearch(Refbooks::workerFilter(Edit1->text()));
 }
 
-void TForm5::OpenList()
+void TForm5::openList()
 {
     Tag = 0;
     DataModule6->Workers.open();

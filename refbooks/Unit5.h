@@ -19,7 +19,7 @@ public:
     // Prepares the list mode (menu "Справочники" / "Рабочие"): tag 0, the
     // workers read, the editing buttons back. The caller shows the window and
     // closes Workers afterwards.
-    void OpenList();
+    void openList();
     // The picking mode: a cleared search box, then the list shown modally.
     // The chosen worker, or nothing when the user left with "Выход" or the
     // list was empty.

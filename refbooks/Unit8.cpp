@@ -41,7 +41,7 @@ void TForm8::Edit1Change()
     applySearch(Catalog::kindFilter(Edit1->text()));
 }
 
-void TForm8::OpenList()
+void TForm8::openList()
 {
     Tag = 0;
     Dataset &kinds = DataModule6->Vid_oper;

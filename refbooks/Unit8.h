@@ -17,7 +17,7 @@ public:
     // Menu "Справочники" / "Операции": tag 0, every kind read, the editing
     // buttons shown, the search box hidden. The caller shows the window and
     // closes Vid_oper.
-    void OpenList();
+    void openList();
     // Picking mode 1 for the operation dialog: a cleared search box, then the
     // list shown modally. The chosen kind, or nothing when the user left with
     // "Выход" or the list was empty.

@@ -53,7 +53,7 @@ class TestSession : public QObject
     // The dialog as a foreman leaves it just before pressing "Запись".
     void fillDialog()
     {
-        Form11->OpenNew(monday);
+        Form11->openNew(monday);
         Form11->WorkerId = worker;
         Form11->ProductId = product;
         Form11->OperationId = operation;

@@ -135,7 +135,7 @@ private Q_SLOTS:
     {
         f.group(QStringLiteral("Шкафы"));
         Msg::Recorder boxes;
-        Form26->OpenList();
+        Form26->openList();
         // An empty name (blanks, a line break) is refused, nothing written.
         whileShown(Form29, [] { Form26->Button2Click(); }, [] {
             Form29->Edit1->setText(QStringLiteral("  \n "));
@@ -196,7 +196,7 @@ private Q_SLOTS:
             db.exec(QStringLiteral("create table public.other_app(id_item integer references cmn_classifier.item(id)); "
                                    "insert into public.other_app values(%1)").arg(g));
         Msg::Recorder boxes;
-        Form26->OpenList();
+        Form26->openList();
         if (use == QLatin1String("foreign key")) {
             try {
                 Form26->Button1Click();
@@ -220,7 +220,7 @@ private Q_SLOTS:
         for (const char *name : {"А-группа", "Б-группа", "В-группа"})
             f.group(QString::fromUtf8(name));
         Msg::Recorder boxes;
-        Form26->OpenList();
+        Form26->openList();
         Form26->item.setRecNo(2);
         boxes.answers = {Msg::No};
         Form26->Button1Click();
@@ -297,7 +297,7 @@ private Q_SLOTS:
         f.kind(QStringLiteral("Резка"));
         f.kind(QStringLiteral("Покраска"));
         Msg::Recorder boxes;
-        Form8->OpenList();
+        Form8->openList();
         QVERIFY(Form8->Edit1->isHidden()); // no search box in the book
         Dataset &list = DataModule6->Vid_oper;
         QVERIFY(list.locate(QStringLiteral("vid"), QStringLiteral("Резка")));
@@ -318,7 +318,7 @@ private Q_SLOTS:
         f.kind(QStringLiteral("Сварка"));
         f.operation(f.product(QStringLiteral("СТ-1"), f.group(QStringLiteral("Шкафы"))), used, 0, {1});
         Msg::Recorder boxes;
-        Form8->OpenList();
+        Form8->openList();
         Dataset &list = DataModule6->Vid_oper;
         for (const char *name : {"хоз. работы", "ср. сдельная", "Резка"}) {
             QVERIFY(list.locate(QStringLiteral("vid"), QString::fromUtf8(name)));
@@ -377,7 +377,7 @@ private Q_SLOTS:
         f.product(QStringLiteral("Щит-ЩР1"), cases, 1.5);
         f.product(QStringLiteral("Шкаф-1"), cases, 1);
         Msg::Recorder boxes;
-        Form3->OpenList();
+        Form3->openList();
         QVERIFY(DataModule6->Izdel.locate(QStringLiteral("marka"), QStringLiteral("Щит-ЩР1")));
         whileShown(Form7, [&] { tag == 1 ? Form3->Button1Click() : Form3->Button2Click(); }, [&] {
             // Groups in use only; a change starts on the product's group.
@@ -434,7 +434,7 @@ private Q_SLOTS:
         const DeleteFixture x = deleteFixture();
         Msg::Recorder boxes;
         boxes.answers = {Msg::No, Msg::Yes}; // keep the prices, delete the product
-        Form3->OpenList();
+        Form3->openList();
         QVERIFY(DataModule6->Izdel.locate(QStringLiteral("id"), x.product));
         Form3->Button3Click();
         QCOMPARE(boxes.texts(), (QStringList{"По изделию есть расценки они будут удалены!!!",
@@ -454,7 +454,7 @@ private Q_SLOTS:
         // product deletes the operations only.
         boxes.clear();
         boxes.answers = {Msg::Yes, Msg::No};
-        Form3->OpenList();
+        Form3->openList();
         QVERIFY(DataModule6->Izdel.locate(QStringLiteral("id"), x.other));
         db.exec(QStringLiteral("delete from accounts_dep.smena"));
         Form3->Button3Click();
@@ -475,7 +475,7 @@ private Q_SLOTS:
             "create trigger keep_goods before delete on cmn_gds_and_srv.gds_and_srv for each row execute function "
             "public.keep_goods()"));
         Msg::Recorder boxes; // Yes to everything
-        Form3->OpenList();
+        Form3->openList();
         QVERIFY(DataModule6->Izdel.locate(QStringLiteral("id"), x.product));
         try {
             Form3->Button3Click();
@@ -518,7 +518,7 @@ private Q_SLOTS:
         const int cut = f.kind(QStringLiteral("Резка"));
         const int existing = f.operation(shelf, cut, 0, {12.5, 10, 11});
         Msg::Recorder boxes;
-        Form4->OpenList();
+        Form4->openList();
         QVERIFY(DataModule6->Oper.locate(QStringLiteral("id"), existing));
         QCOMPARE(DataModule6->Oper.text(QStringLiteral("cena")).toDouble(), 10.0);
         QCOMPARE(DataModule6->Oper.intValue(QStringLiteral("norma")), 3);
@@ -591,7 +591,7 @@ private Q_SLOTS:
         const int g = f.group(QStringLiteral("Шкафы"));
         const int op = f.operation(f.product(QStringLiteral("СТ-1"), g), f.kind(QStringLiteral("Резка")), 0, {12.5, 10, 11});
         Msg::Recorder boxes;
-        Form4->OpenList();
+        Form4->openList();
         Form4->CheckBox1->setChecked(true);
         NormModel *norm = Form22->norm;
         whileShown(Form22, [] { Form4->DBGrid1DblClick(); }, [&] {
@@ -647,7 +647,7 @@ private Q_SLOTS:
         const int unused = f.operation(shelf, cut, 1, {});
         f.position({f.worker(QStringLiteral("Иванов")), shelf, used, monday});
         Msg::Recorder boxes;
-        Form4->OpenList();
+        Form4->openList();
         QVERIFY(DataModule6->Oper.locate(QStringLiteral("id"), used));
         Form4->Button3Click();
         QCOMPARE(boxes.texts(), QStringList{"По операции есть записи смен (1), её нельзя удалить."});
@@ -666,7 +666,7 @@ private Q_SLOTS:
         // Esc closes the editor and then the window, saving.
         const int op = f.operation(f.product(QStringLiteral("СТ-1"), f.group(QStringLiteral("Шкафы"))),
                                    f.kind(QStringLiteral("Резка")), 0, {10});
-        Form4->OpenList();
+        Form4->openList();
         QVERIFY(DataModule6->Oper.locate(QStringLiteral("id"), op));
         Form4->CheckBox1->setChecked(true);
         int storedAfterNorm = -1;
@@ -710,7 +710,7 @@ private Q_SLOTS:
         db.exec(QStringLiteral("update accounts_dep.oper set cena_new=12.5 where id=%1").arg(priced));
         Spreadsheet::RecordingApplication app;
         Spreadsheet::ProviderScope scope([&app](QString *) { return &app; });
-        Form4->OpenList();
+        Form4->openList();
         Form4->Edit1->setText(QStringLiteral("нет такой")); // the export ignores the search
         Form4->Button5Click();
         const QVector<QStringList> expected{{"Марка", "Операция", "Цена", "Вид"},

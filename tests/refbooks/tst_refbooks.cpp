@@ -230,7 +230,7 @@ private Q_SLOTS:
 
     void operationPicker()
     {
-        Form11->OpenNew(monday);
+        Form11->openNew(monday);
         whileShown(Form4, [] { Form11->Button4Click(); }, [&] {
             DBGrid *grid = Form4->DBGrid1;
             QStringList titles, hidden;
@@ -276,7 +276,7 @@ private Q_SLOTS:
         // Changing a position: the list starts on that position's operation.
         f.position(Factory::Position{ivanov, shelf, paint, monday, 1, 5, 2});
         Form1->FormActivate();
-        Form11->OpenChange(DataModule6->Smena1);
+        Form11->openChange(DataModule6->Smena1);
         whileShown(Form4, [] { Form11->Button4Click(); }, [&] {
             QCOMPARE(DataModule6->Oper.intValue(QStringLiteral("id")), paint);
         });
@@ -286,7 +286,7 @@ private Q_SLOTS:
     {
         // The book lists every operation, the one without a price too; the
         // picker above does not.
-        Form4->OpenList();
+        Form4->openList();
         for (QWidget *w : std::initializer_list<QWidget *>{Form4->Button1, Form4->Button2, Form4->Button3, Form4->Button5,
                                                            Form4->CheckBox1})
             QVERIFY(w->isEnabled() && !w->isHidden());
@@ -302,7 +302,7 @@ private Q_SLOTS:
     {
         // The real window and keys: the search box has the focus, Enter picks,
         // Esc leaves without a pick.
-        Form11->OpenNew(monday);
+        Form11->openNew(monday);
         QTimer::singleShot(0, [] {
             QVERIFY(QTest::qWaitForWindowActive(Form5));
             type(QApplication::focusWidget(), QStringLiteral("Пет"));
