@@ -18,7 +18,7 @@ class QPushButton;
 // The maintenance-work dialog ("Хоз. работы/среднесдельная (24)"): one
 // record of maintenance work or average piecework, its worker, nomenclature
 // group, kind, hours and night flag; the price follows the kind's hourly
-// price, the day off its opener says and "Ночные".
+// price, whether the day is a day off (its opener says) and "Ночные".
 class TForm24 : public QDialog
 {
     Q_OBJECT
