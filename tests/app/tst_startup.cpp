@@ -258,6 +258,23 @@ private Q_SLOTS:
         Startup::destroyWindows();
     }
 
+    // The day sheet's timer runs the version check, and the build stamp it
+    // takes reaches the day sheet.
+    void daySheetTimerChecksTheVersion()
+    {
+        Msg::Recorder boxes;
+        const BuildStamp before = currentBuildStamp();
+        setCurrentBuildStamp({20240402, 76444});
+        QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
+        Form1->Timer1->start(10); // not 30 s here
+        QTRY_COMPARE(Form1->BuildDate, 20240402);
+        QCOMPARE(Form1->BuildTime, 76444);
+        QCOMPARE(db.value(QStringLiteral("select d || '.' || t from accounts_dep.ver")).toString(), QStringLiteral("20240402.76444"));
+        QVERIFY(boxes.boxes.isEmpty());
+        Startup::destroyWindows();
+        setCurrentBuildStamp(before);
+    }
+
     // The day sheet's menu opens the timesheets by nomenclature group and
     // the general payroll timesheet on today's month.
     void groupedTimesheetsFromTheMenu()
