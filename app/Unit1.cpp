@@ -7,20 +7,18 @@
 #include "Unit8.h"
 #include "Unit26.h"
 #include "Unit6.h"
-#include "Unit23.h"
 #include "Unit18.h"
 #include "Unit19.h"
 #include "Unit27.h"
 #include "Unit30.h"
 #include "Unit31.h"
+#include "clock.h"
 #include "dataset.h"
 #include "dberror.h"
 #include "dbgrid.h"
 #include "shiftentry.h"
 #include "messages.h"
 #include "modal.h"
-#include "program.h"
-#include "versioncheck.h"
 #include "waitcursor.h"
 
 #include <QAction>
@@ -43,8 +41,6 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-QDate g_today;
-
 const QString kMasterWord = QStringLiteral("truvell");
 
 bool isApproved(const QString &ok)
@@ -58,16 +54,6 @@ bool isWeekend(const QDate &d)
 }
 
 } // namespace
-
-QDate TForm1::today()
-{
-    return g_today.isValid() ? g_today : QDate::currentDate();
-}
-
-void TForm1::setTodayForTests(const QDate &date)
-{
-    g_today = date;
-}
 
 TForm1::TForm1(QWidget *parent) : QDialog(parent)
 {
@@ -108,7 +94,7 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     DateT = new QDateEdit(this);
     DateT->setCalendarPopup(true);
     DateT->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DateT->setDate(today());
+    DateT->setDate(Clock::today());
     dateLabel->setBuddy(DateT);
     DateT->setAccessibleName(QStringLiteral("Дата"));
     DateT->installEventFilter(this);
@@ -231,13 +217,13 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     connect(N6, &QAction::triggered, this, &TForm1::N6Click);
     connect(N8, &QAction::triggered, this, &TForm1::N8Click);
     connect(N13, &QAction::triggered, this, &TForm1::N13Click);
-    connect(N9, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Piecework, today()); });
-    connect(N17, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::General, today()); });
-    connect(N18, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Average, today()); });
-    connect(N20, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Maintenance, today()); });
-    connect(N19, &QAction::triggered, this, [] { Form31->showKind(7778, today()); });
-    connect(N22, &QAction::triggered, this, [] { Form31->showKind(7777, today()); });
-    connect(N23, &QAction::triggered, this, [] { Form30->showMonth(today()); });
+    connect(N9, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Piecework, Clock::today()); });
+    connect(N17, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::General, Clock::today()); });
+    connect(N18, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Average, Clock::today()); });
+    connect(N20, &QAction::triggered, this, [] { Form27->showVariant(Timesheets::Variant::Maintenance, Clock::today()); });
+    connect(N19, &QAction::triggered, this, [] { Form31->showKind(7778, Clock::today()); });
+    connect(N22, &QAction::triggered, this, [] { Form31->showKind(7777, Clock::today()); });
+    connect(N23, &QAction::triggered, this, [] { Form30->showMonth(Clock::today()); });
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
     selectShift(1);
@@ -249,22 +235,37 @@ TForm1::~TForm1()
     delete updtOK;
 }
 
-bool TForm1::FormCreate(const QStringList &arguments)
+void TForm1::FormCreate()
 {
-    if (!DataModule6)
-        DataModule6 = new TDataModule6(this);
-    QString error;
-    if (!DataModule6->connectDatabase(arguments, &error)) {
-        Msg::service().show(QStringLiteral("Подключение к БД отсутсвует!!!"), QStringLiteral("Ошибка!"), Msg::Ok,
-                            Msg::Icon::Error);
-        Program::requestEnd();
-        return false;
-    }
     DBGrid2->setDataset(&DataModule6->Smena1);
-    if (!Form23)
-        Form23 = new TForm23;
     Timer1->start();
-    return true;
+}
+
+void TForm1::applyRights(Role role)
+{
+    N11->menuAction()->setEnabled(role == Role::FullAccess);
+    const auto disable = [](std::initializer_list<QWidget *> widgets) {
+        for (QWidget *w : widgets)
+            w->setEnabled(false);
+    };
+    switch (role) {
+    case Role::PayrollOffice:
+        disable({Button1, Button2, Button3, RadioButton1, RadioButton2, RadioButton3, RadioButton4, CBox1, Button8,
+                 DBGrid2, DateT});
+        N2->menuAction()->setEnabled(false);
+        break;
+    case Role::Master:
+        disable({Button2, Button3});
+        N2->menuAction()->setEnabled(false);
+        break;
+    case Role::Storekeeper:
+        disable({Button1, Button2, Button3});
+        N2->menuAction()->setEnabled(false);
+        break;
+    case Role::FullAccess:
+    case Role::None:
+        break;
+    }
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -323,7 +324,7 @@ void TForm1::openShiftLists(const QDate &date)
 
 void TForm1::FormActivate()
 {
-    const QDate d = today();
+    const QDate d = Clock::today();
     DateT->setDate(d);
     if (isWeekend(d))
         CBox1->setChecked(true);
@@ -428,7 +429,7 @@ void TForm1::DBGrid2DblClick()
 void TForm1::Button1Click()
 {
     CurrentShiftQuery = &listOfShift();
-    Form11->OpenNew(DateT->date());
+    Form11->openNew(DateT->date());
     showChild(Form11);
 }
 
@@ -439,7 +440,7 @@ void TForm1::Button2Click()
     const int row = list.recNo();
     if (list.isEmpty())
         return;
-    Form11->OpenChange(list);
+    Form11->openChange(list);
     showChild(Form11);
     list.setRecNo(row);
 }
@@ -450,7 +451,7 @@ void TForm1::N21Click()
     Dataset &list = *CurrentShiftQuery;
     if (list.isEmpty())
         return; // nothing to copy
-    Form11->OpenCopy(list);
+    Form11->openCopy(list);
     showChild(Form11);
     Form11->DialogMode = 0;
 }
@@ -485,41 +486,40 @@ void TForm1::N5Click()
 
 void TForm1::Timer1Timer()
 {
-    if (Form23)
-        Form23->runVersionCheck();
+    Q_EMIT versionCheckDue();
 }
 
 void TForm1::N1Click()
 {
-    Form5->OpenList();
+    Form5->openList();
     showChild(Form5);
     DataModule6->Workers.close();
 }
 
 void TForm1::N3Click()
 {
-    Form3->OpenList();
+    Form3->openList();
     showChild(Form3);
     DataModule6->Izdel.close();
 }
 
 void TForm1::N4Click()
 {
-    Form4->OpenList();
+    Form4->openList();
     showChild(Form4);
-    Form4->CloseList();
+    Form4->closeList();
 }
 
 void TForm1::N6Click()
 {
-    Form8->OpenList();
+    Form8->openList();
     showChild(Form8);
     DataModule6->Vid_oper.close();
 }
 
 void TForm1::N8Click()
 {
-    Form26->OpenList();
+    Form26->openList();
     showChild(Form26);
     Form26->item.close();
 }
@@ -531,13 +531,13 @@ void TForm1::N13Click()
 
 void TForm1::N10Click()
 {
-    Form18->showForDate(today());
+    Form18->showForDate(Clock::today(), this);
     FormActivate();
 }
 
 void TForm1::Button5Click()
 {
-    Form25->Open(DateT->date());
+    Form25->openForDate(DateT->date());
     showChild(Form25);
     Form25->fatigue.close();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "role.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QStringList>
@@ -17,8 +19,8 @@ class Dataset;
 class DBGrid;
 
 // The day sheet: the shift positions of one date and one shift, the
-// program's working window. Shown modally by the login window; closing it
-// ends the program.
+// program's working window. Shown modally after the login; closing it ends
+// the program.
 class TForm1 : public QDialog
 {
     Q_OBJECT
@@ -26,10 +28,13 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Creates the data module, connects with the command-line arguments
-    // (without the program name) and creates the login window. False when
-    // the database cannot be reached (the user has been told).
-    bool FormCreate(const QStringList &arguments);
+    // The window's start, once the data module is connected: the day
+    // sheet's lists bound and the version-check timer running.
+    void FormCreate();
+
+    // What the login's role may not use here is disabled for the rest of the
+    // run; the timesheet menu is for the access codes only.
+    void applyRights(Role role);
 
     // Shown value of the shift selector: 1, 2, 3, or 4 for overtime.
     int ShiftMode = 1;
@@ -37,7 +42,7 @@ public:
     QString RoleText;
     // The shift list of ShiftMode, as the last add, change or approve took it.
     Dataset *CurrentShiftQuery = nullptr;
-    // This build's stamp, set by the version check.
+    // This build's stamp, as the version check took it.
     int BuildDate = 0;
     int BuildTime = 0;
 
@@ -72,9 +77,9 @@ public:
     QTimer *Timer1;
     Command *updtOK;
 
-    // Today's date; tests fix it.
-    static QDate today();
-    static void setTodayForTests(const QDate &date);
+Q_SIGNALS:
+    // Timer1: the version check is due (every 30 seconds).
+    void versionCheckDue();
 
 public Q_SLOTS:
     void FormActivate();

@@ -4,12 +4,14 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "clock.h"
 #include "dberror.h"
 #include "errordisplay.h"
 #include "messages.h"
 #include "refbookstext.h"
 #include "unitprice.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -226,7 +228,7 @@ void TForm11::setColourEnabled(bool on)
     Label6->setEnabled(on);
 }
 
-void TForm11::OpenNew(const QDate &date)
+void TForm11::openNew(const QDate &date)
 {
     DTimeP->setDate(date);
     Edit1->clear();
@@ -247,14 +249,14 @@ void TForm11::OpenNew(const QDate &date)
     DialogMode = 1;
 }
 
-void TForm11::OpenChange(const Dataset &row)
+void TForm11::openChange(const Dataset &row)
 {
     setWindowTitle(QStringLiteral("Изменение данных о позиции (11)"));
     DialogMode = 2;
     fillFromRow(row);
 }
 
-void TForm11::OpenCopy(const Dataset &row)
+void TForm11::openCopy(const Dataset &row)
 {
     setWindowTitle(QStringLiteral("Изменение данных о позиции (11)"));
     DialogMode = 3;
@@ -292,17 +294,29 @@ void TForm11::fillFromRow(const Dataset &row)
 
 void TForm11::Button3Click()
 {
-    Form5->ShowPicking(1);
+    if (const auto worker = Form5->showPicking()) {
+        Edit1->setText(worker->fio);
+        WorkerId = worker->id;
+    }
     if (!Edit1->text().isEmpty())
         Button4->setFocus();
 }
 
 void TForm11::Button4Click()
 {
-    const int result = Form4->ShowPicking(DialogMode == 1 ? 0 : m_rowOperationId);
+    const auto operation = Form4->showPicking(DialogMode == 1 ? 0 : m_rowOperationId);
+    if (operation) {
+        ProductId = operation->productId;
+        OperationId = operation->operationId;
+        // The price of a piece as the day sheet stands now: its day-off box
+        // and its shift.
+        BasePrice = operation->basePrice.toDouble();
+        UnitPrice = UnitPrice::withFactors(*BasePrice, Form1->CBox1->isChecked(), Form1->ShiftMode);
+        Edit2->setText(operation->text);
+    }
     setColourEnabled(ShiftEntry::needsColour(Edit2->text()));
     Edit6Exit();
-    if (result == QDialog::Accepted && !Edit2->text().isEmpty()) {
+    if (operation && !Edit2->text().isEmpty()) {
         Edit3->setFocus();
         Edit3->selectAll();
     }
@@ -351,7 +365,7 @@ void TForm11::save()
     p.hours = Edit6->text().trimmed();
     p.date = DTimeP->date();
     p.shift = Form1->ShiftMode;
-    const QDate today = TForm1::today();
+    const QDate today = Clock::today();
 
     const bool change = DialogMode == 2;
     const int exceptId = change ? m_rowId : 0;

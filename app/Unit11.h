@@ -50,9 +50,9 @@ public:
     QPushButton *Button2; // "Отмена"
 
     // The openers of the day sheet; the caller then shows the dialog.
-    void OpenNew(const QDate &date);
-    void OpenChange(const Dataset &row);
-    void OpenCopy(const Dataset &row);
+    void openNew(const QDate &date);
+    void openChange(const Dataset &row);
+    void openCopy(const Dataset &row);
 
 public Q_SLOTS:
     void FormActivate();

@@ -1,25 +1,14 @@
 #include "Unit23.h"
-#include "Unit1.h"
 #include "Unit6.h"
 #include "dataset.h"
-#include "dbgrid.h"
 #include "errordisplay.h"
 #include "messages.h"
-#include "modal.h"
 #include "program.h"
-#include "versioncheck.h"
-#include "Unit18.h"
 
-#include <QAction>
-#include <QCheckBox>
-#include <QDateEdit>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -89,7 +78,7 @@ void TForm23::showEvent(QShowEvent *event)
 void TForm23::FormActivate()
 {
     runVersionCheck();
-    setWindowTitle(QStringLiteral("Авторизация (build: %1.%2)").arg(Form1->BuildDate).arg(Form1->BuildTime));
+    setWindowTitle(QStringLiteral("Авторизация (build: %1.%2)").arg(m_build.date).arg(m_build.time));
 }
 
 void TForm23::runVersionCheck()
@@ -103,53 +92,15 @@ void TForm23::runVersionCheck()
         bool &flag;
         ~Done() { flag = false; }
     } done{m_checking};
-    const BuildStamp build = currentBuildStamp();
-    Form1->BuildDate = build.date;
-    Form1->BuildTime = build.time;
-    const VersionCheckResult result = checkVersion(build, QString::fromLatin1(kMainConnection));
+    m_build = currentBuildStamp();
+    Q_EMIT buildStamped(m_build.date, m_build.time);
+    const VersionCheckResult result = checkVersion(m_build, QString::fromLatin1(kMainConnection));
     DataModule6->DbDelim = result.delimiter;
     if (result.tooOld) {
         // The program ends five seconds from now, answered or not.
         Timer1->start();
         Msg::error(QStringLiteral("Версия программы не соответсвует БД! Запустите программу через 5 мин."));
         Program::requestEnd();
-    }
-}
-
-void TForm23::applyRights(Role role)
-{
-    TForm1 *f = Form1;
-    // The timesheets are for the access codes only.
-    f->N11->menuAction()->setEnabled(role == Role::FullAccess);
-    auto disable = [](const std::initializer_list<QWidget *> &widgets) {
-        for (QWidget *w : widgets)
-            w->setEnabled(false);
-    };
-    auto disableReports = [] {
-        for (QWidget *w : std::initializer_list<QWidget *>{Form18->Button1, Form18->Button2, Form18->Button4, Form18->Button6})
-            w->setEnabled(false);
-    };
-    switch (role) {
-    case Role::PayrollOffice:
-        disable(std::initializer_list<QWidget *>{f->Button1, f->Button2, f->Button3, f->RadioButton1, f->RadioButton2, f->RadioButton3,
-                 f->RadioButton4, f->CBox1, f->Button8, f->DBGrid2, f->DateT});
-        f->N2->menuAction()->setEnabled(false);
-        break;
-    case Role::Master:
-        disable(std::initializer_list<QWidget *>{f->Button2, f->Button3});
-        f->N2->menuAction()->setEnabled(false);
-        disableReports();
-        break;
-    case Role::Storekeeper:
-        disable(std::initializer_list<QWidget *>{f->Button1, f->Button2, f->Button3});
-        f->N2->menuAction()->setEnabled(false);
-        disableReports();
-        Form18->RadioGroup1->setItemIndex(1);
-        Form18->RadioGroup1->setEnabled(false);
-        break;
-    case Role::FullAccess:
-    case Role::None:
-        break;
     }
 }
 
@@ -160,25 +111,15 @@ void TForm23::Button1Click()
         return;
     const QString entry = Edit1->text().trimmed();
     const Role role = roleOf(entry);
-    Form1->ShiftMode = 1;
-    Form1->RoleText = entry;
     // Positions marked "ta" are never listed, whatever the role.
     for (int shift = 1; shift <= 4; ++shift)
         DataModule6->shiftList(shift).setParam(QStringLiteral("ok"), QStringLiteral("ta"));
-    applyRights(role);
     if (role == Role::None) {
+        Q_EMIT refused(entry);
         Msg::error(QStringLiteral("Введены неверные данные."));
         return;
     }
-    work();
-}
-
-void TForm23::work()
-{
-    hide();
-    Modal::show(Form1);
-    close();
-    Program::requestEnd();
+    Q_EMIT accepted(role, entry);
 }
 
 void TForm23::Button2Click()

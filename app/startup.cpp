@@ -27,6 +27,8 @@
 #include "Unit30.h"
 #include "Unit31.h"
 
+#include "messages.h"
+#include "modal.h"
 #include "program.h"
 
 #include <QApplication>
@@ -34,12 +36,67 @@
 #include <QTimer>
 
 namespace Startup {
+namespace {
+
+// What a login entry means for the windows, accepted or not: the day sheet
+// keeps the word and starts on the first shift, and each window disables
+// what the role may not use (a refused word closes the timesheet menu).
+void takeLogin(Role role, const QString &entry)
+{
+    Form1->ShiftMode = 1;
+    Form1->RoleText = entry;
+    Form1->applyRights(role);
+    Form18->applyRights(role);
+}
+
+// The program's work after an accepted login: the login window hides, the
+// day sheet is shown modally, and when it closes the login window closes and
+// the program ends.
+void runDaySheet()
+{
+    Form23->hide();
+    Modal::show(Form1);
+    Form23->close();
+    Program::requestEnd();
+}
+
+void wireWindows()
+{
+    // The day sheet's timer runs the login window's version check, which
+    // hands the build stamp to the day sheet.
+    QObject::connect(Form1, &TForm1::versionCheckDue, Form23, &TForm23::runVersionCheck);
+    QObject::connect(Form23, &TForm23::buildStamped, Form1, [](int date, int time) {
+        Form1->BuildDate = date;
+        Form1->BuildTime = time;
+    });
+    QObject::connect(Form23, &TForm23::refused, Form1, [](const QString &entry) { takeLogin(Role::None, entry); });
+    QObject::connect(Form23, &TForm23::accepted, Form1, [](Role role, const QString &entry) {
+        takeLogin(role, entry);
+        runDaySheet();
+    });
+    // The maintenance-work dialog chooses its worker and its group in the
+    // lists of the reference books.
+    Form24->pickWorker = [] { return Form5->showPicking(); };
+    Form24->pickGroup = [] { return Form26->showPicking(); };
+}
+
+} // namespace
 
 bool createWindows(const QStringList &arguments)
 {
-    Form1 = new TForm1;
-    if (!Form1->FormCreate(arguments))
+    // The data module and its connection come first: every window works on
+    // them.
+    DataModule6 = new TDataModule6;
+    if (!DataModule6->connectDatabase(arguments)) {
+        Msg::service().show(QStringLiteral("Подключение к БД отсутсвует!!!"), QStringLiteral("Ошибка!"), Msg::Ok,
+                            Msg::Icon::Error);
+        Program::requestEnd();
         return false;
+    }
+    Form1 = new TForm1;
+    Form1->FormCreate();
+    // The login window, the program's main window.
+    Form23 = new TForm23;
     // The other windows, in this order. Each lives until the program ends.
     // -- windows: begin
     Form2 = new TForm2(Form1);
@@ -67,6 +124,7 @@ bool createWindows(const QStringList &arguments)
     Form31 = new TForm31(Form1);
     Form30 = new TForm30(Form1);
     // -- windows: end
+    wireWindows();
     return true;
 }
 
@@ -142,8 +200,9 @@ void destroyWindows()
     // -- destroy: end
     delete Form23;
     Form23 = nullptr;
-    delete Form1; // owns the data module
+    delete Form1;
     Form1 = nullptr;
+    delete DataModule6;
     DataModule6 = nullptr;
 }
 

@@ -4,9 +4,11 @@
 
 namespace Startup {
 
-// Creates the day sheet (which connects and creates the login window), then
-// every other window once, in the program's fixed order. False when the
-// database cannot be reached: the user has been told and nothing is shown.
+// Creates the data module and connects with the command-line arguments
+// (without the program name); then the day sheet, the login window and every
+// other window once, in the program's fixed order, and wires them together.
+// False when the database cannot be reached: the user has been told and no
+// window is made.
 bool createWindows(const QStringList &arguments);
 
 // The whole run of the program's windows: creates them, shows the login
@@ -14,7 +16,8 @@ bool createWindows(const QStringList &arguments);
 // The program's exit code.
 int run(const QStringList &arguments);
 
-// Deletes the windows again (tests, and the end of the program).
+// Deletes the windows and the data module again (tests, and the end of the
+// program).
 void destroyWindows();
 
 } // namespace Startup

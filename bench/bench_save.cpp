@@ -7,6 +7,7 @@
 #include "Unit11.h"
 #include "Unit6.h"
 #include "benchsupport.h"
+#include "clock.h"
 #include "dataset.h"
 #include "hourssheet.h"
 #include "messages.h"
@@ -114,7 +115,7 @@ int main(int argc, char **argv)
     int saves = 0;
     g_roundTrips = 0;
     const double program = Bench::medianMs(runs, [&] {
-        Form11->OpenNew(day);
+        Form11->openNew(day);
         Form11->WorkerId = worker;
         Form11->ProductId = product;
         Form11->OperationId = operation;
@@ -151,7 +152,7 @@ int main(int argc, char **argv)
         g_roundTrips = 0;
         g_counting = true;
         DataModule6->CheckDuplicate(ShiftEntry::duplicateSql(q), ShiftEntry::kDuplicateMessage);
-        ShiftEntry::save(q, std::nullopt, QDate::currentDate());
+        ShiftEntry::save(q, std::nullopt, Clock::today());
         g_counting = false;
         trips = g_roundTrips;
     });
@@ -186,7 +187,7 @@ int main(int argc, char **argv)
         p.colour = ++colour;
         const QStringList statements{
             ShiftEntry::duplicateSql(p), QStringLiteral("begin"), lock, ShiftEntry::duplicateSql(p),
-            ShiftEntry::insertSql(p, QDate::currentDate()), lock,
+            ShiftEntry::insertSql(p, Clock::today()), lock,
             QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel") + where,
             QStringLiteral("select sum(time) as tim from accounts_dep.smena where w_id=%1 and smena=1 and "
                            "data=to_date('%2', 'DD.MM.YYYY') group by w_id, smena, data")
@@ -234,7 +235,7 @@ int main(int argc, char **argv)
     const QStringList explained{
         ShiftEntry::duplicateSql(p),
         ShiftEntry::duplicateSql(p, 1),
-        ShiftEntry::updateSql(p, before, QDate::currentDate()),
+        ShiftEntry::updateSql(p, before, Clock::today()),
         QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel") + where,
         QStringLiteral("select sum(time) as tim from accounts_dep.smena where w_id=%1 and smena=1 and "
                        "data=to_date('%2', 'DD.MM.YYYY') group by w_id, smena, data")

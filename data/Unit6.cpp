@@ -1,4 +1,5 @@
 #include "Unit6.h"
+#include "clock.h"
 #include "connection.h"
 #include "messages.h"
 
@@ -54,7 +55,7 @@ TDataModule6::TDataModule6(QObject *parent)
     , Oper_del(QStringLiteral("delete from accounts_dep.oper where id=:id"))
 {
     for (Dataset *list : {&Smena1, &Smena2, &Smena3, &Smena4}) {
-        list->setParam(QStringLiteral("data"), QDate::currentDate());
+        list->setParam(QStringLiteral("data"), Clock::today());
         list->setParam(QStringLiteral("ok"), QString());
     }
 }

@@ -1,8 +1,5 @@
 #include "Unit24.h"
 #include "editdialog.h"
-#include "Unit25.h"
-#include "Unit26.h"
-#include "Unit5.h"
 #include "dberror.h"
 #include "errordisplay.h"
 #include "maintenancework.h"
@@ -138,13 +135,15 @@ int TForm24::kind() const
     return cb_type_work->currentIndex() >= 0 ? cb_type_work->currentData().toInt() : 0;
 }
 
-bool TForm24::holiday() const
+void TForm24::setDay(const QDate &date, bool dayOff)
 {
-    return Form25 && Form25->CBox1->isChecked();
+    m_date = date;
+    m_dayOff = dayOff;
 }
 
-void TForm24::OpenAdd()
+void TForm24::openAdd(const QDate &date, bool dayOff)
 {
+    setDay(date, dayOff);
     Mode = 0;
     fillKinds();
     Edit1->clear();
@@ -158,8 +157,9 @@ void TForm24::OpenAdd()
     selectKind(MaintenanceWork::kMaintenance);
 }
 
-void TForm24::OpenChange(const Dataset &row)
+void TForm24::openChange(const Dataset &row, const QDate &date, bool dayOff)
 {
+    setDay(date, dayOff);
     Mode = 1;
     fillKinds();
     Edit1->setText(row.text(QStringLiteral("fio")).trimmed());
@@ -196,7 +196,7 @@ void TForm24::showAmount()
     if (!ok)
         return;
     try {
-        const QString price = MaintenanceWork::priceText(type_work.text(QStringLiteral("price")), holiday(), CBox1->isChecked());
+        const QString price = MaintenanceWork::priceText(type_work.text(QStringLiteral("price")), m_dayOff, CBox1->isChecked());
         DBEdit2->setText(shown(MaintenanceWork::amountText(hours, price)));
     } catch (const UserError &) {
         // A kind without a price: the save says so.
@@ -205,16 +205,19 @@ void TForm24::showAmount()
 
 void TForm24::Button3Click()
 {
-    Form5->PickReceiver24 = [this](int workerId, const QString &fio) {
-        WorkerId = workerId;
-        Edit1->setText(fio.trimmed());
-    };
-    Form5->ShowPicking(24);
+    if (!pickWorker)
+        return;
+    if (const auto worker = pickWorker()) {
+        WorkerId = worker->id;
+        Edit1->setText(worker->fio.trimmed());
+    }
 }
 
 void TForm24::Button4Click()
 {
-    if (const auto group = Form26->ShowPicking24()) {
+    if (!pickGroup)
+        return;
+    if (const auto group = pickGroup()) {
         GroupId = group->id;
         Edit2->setText(group->caption.trimmed());
     }
@@ -233,14 +236,12 @@ void TForm24::Button1Click()
         if (r.key.kind == 0 || type_work.isEmpty())
             throw UserError(QStringLiteral("Выберите вид работ."));
         r.basePrice = type_work.text(QStringLiteral("price"));
-        r.holiday = holiday();
-        r.date = Form25->listDate();
-        const int recNo = Form25->fatigue.recNo();
+        r.holiday = m_dayOff;
+        r.date = m_date;
         if (Mode == 1)
             MaintenanceWork::save(r, m_recordId);
         else
             MaintenanceWork::save(r, std::nullopt);
-        Form25->reopenAt(recNo);
         accept();
     } catch (const UserError &e) {
         Msg::error(e.message());

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "dataset.h"
+#include "picks.h"
 
+#include <QDate>
 #include <QDialog>
+#include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -14,7 +18,7 @@ class QPushButton;
 // The maintenance-work dialog ("Хоз. работы/среднесдельная (24)"): one
 // record of maintenance work or average piecework, its worker, nomenclature
 // group, kind, hours and night flag; the price follows the kind's hourly
-// price, the list's "Выходной" and "Ночные".
+// price, whether the day is a day off (its opener says) and "Ночные".
 class TForm24 : public QDialog
 {
     Q_OBJECT
@@ -42,13 +46,21 @@ public:
     QPushButton *Button1; // "Записать"
     QPushButton *Button6; // "Выход"
 
-    // The openers of the list window; the caller then shows the dialog and
-    // closes type_work afterwards.
-    void OpenAdd();
-    void OpenChange(const Dataset &row);
+    // The openers of the list window, with the list's date and whether it
+    // is a day off ("Выходной"). The caller then shows the dialog, closes
+    // type_work afterwards and, when the dialog was accepted (a record was
+    // saved), reads its list again.
+    void openAdd(const QDate &date, bool dayOff);
+    void openChange(const Dataset &row, const QDate &date, bool dayOff);
 
     // The kind chosen in the list (its id; 0 when none).
     int kind() const;
+
+    // The worker and group pickers behind the two "..." buttons, given by
+    // whoever builds the windows: each shows its list and answers with the
+    // choice, or nothing when the user chose none.
+    std::function<std::optional<PickedWorker>()> pickWorker;
+    std::function<std::optional<NomGroup>()> pickGroup;
 
 public Q_SLOTS:
     void Button1Click();
@@ -60,9 +72,11 @@ public Q_SLOTS:
 private:
     void fillKinds();
     void selectKind(int kind);
-    bool holiday() const;
+    void setDay(const QDate &date, bool dayOff);
 
     int m_recordId = 0;
+    QDate m_date;        // the day of the record
+    bool m_dayOff = false;
 };
 
 extern TForm24 *Form24;

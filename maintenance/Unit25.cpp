@@ -88,7 +88,7 @@ QDate TForm25::listDate() const
     return DTPcker1->date();
 }
 
-void TForm25::Open(const QDate &date)
+void TForm25::openForDate(const QDate &date)
 {
     const QSignalBlocker quiet(DTPcker1);
     DTPcker1->setDate(date);
@@ -133,18 +133,27 @@ void TForm25::reopenAt(int recNo)
 
 void TForm25::Button5Click()
 {
-    Form24->OpenAdd();
-    Modal::show(Form24);
-    Form24->type_work.close();
+    const int recNo = fatigue.recNo();
+    Form24->openAdd(listDate(), CBox1->isChecked());
+    editRecord(recNo);
 }
 
 void TForm25::Button6Click()
 {
     if (fatigue.isEmpty())
         return;
-    Form24->OpenChange(fatigue);
-    Modal::show(Form24);
+    const int recNo = fatigue.recNo();
+    Form24->openChange(fatigue, listDate(), CBox1->isChecked());
+    editRecord(recNo);
+}
+
+void TForm25::editRecord(int recNo)
+{
+    const bool saved = Modal::show(Form24) == QDialog::Accepted;
     Form24->type_work.close();
+    // The saved record in the list, on the row that was current.
+    if (saved)
+        reopenAt(recNo);
 }
 
 void TForm25::Button7Click()

@@ -34,7 +34,7 @@ public:
 
     // The day sheet's opener: the list of that date, "Выходной" ticked on
     // a Saturday or Sunday. The caller then shows the window.
-    void Open(const QDate &date);
+    void openForDate(const QDate &date);
 
     QDate listDate() const;
     // Reads the list again and goes back to a row number (or the last row).
@@ -51,6 +51,8 @@ public Q_SLOTS:
 
 private:
     void openList();
+    // Shows the opened dialog; reads the list again when it saved.
+    void editRecord(int recNo);
 };
 
 extern TForm25 *Form25;

@@ -75,12 +75,18 @@ void TForm10::showEvent(QShowEvent *event)
 
 void TForm10::Button3Click()
 {
-    Form3->ShowPicking();
+    if (const auto product = Form3->showPicking()) {
+        Edit1->setText(product->marka);
+        ProductId = product->id;
+    }
 }
 
 void TForm10::Button4Click()
 {
-    Form8->ShowPicking();
+    if (const auto kind = Form8->showPicking()) {
+        Edit2->setText(kind->vid);
+        KindId = kind->id;
+    }
 }
 
 void TForm10::Button1Click()

@@ -55,7 +55,7 @@ TForm22::TForm22(QWidget *parent) : QDialog(parent)
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm22::currentMoved);
 }
 
-void TForm22::OpenFor(int operationId)
+void TForm22::openFor(int operationId)
 {
     norm->load(operationId);
     if (norm->rowCount() == 0)

@@ -24,7 +24,7 @@ public:
 
     // Loads the operation's records; an operation without any starts with a
     // new empty row for its first price.
-    void OpenFor(int operationId);
+    void openFor(int operationId);
 
 public Q_SLOTS:
     void Button1Click();

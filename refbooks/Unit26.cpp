@@ -69,7 +69,7 @@ void TForm26::Edit1Change()
     applySearch(filter);
 }
 
-void TForm26::OpenList()
+void TForm26::openList()
 {
     Tag = 0;
     m_restriction.clear();
@@ -81,7 +81,7 @@ void TForm26::OpenList()
     Button2->show();
 }
 
-std::optional<NomGroup> TForm26::ShowPicking24()
+std::optional<NomGroup> TForm26::showPicking()
 {
     Tag = 24;
     m_picked.reset();

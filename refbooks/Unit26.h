@@ -2,14 +2,9 @@
 
 #include "dataset.h"
 #include "listwindow.h"
+#include "picks.h"
 
 #include <optional>
-
-// A nomenclature group as a pick hands it back.
-struct NomGroup {
-    int id = 0;
-    QString caption; // s_caption as stored, not trimmed
-};
 
 // The nomenclature groups ("Номенклатура (26)"): the book of groups in list
 // mode (tag 0), and the group picker of the maintenance-work dialog
@@ -28,13 +23,13 @@ public:
 
     // Menu "Справочники" / "Ном. группы": tag 0, the groups read, the
     // editing buttons shown. The caller shows the window and closes item.
-    void OpenList();
+    void openList();
 
     // Picking mode 24: the groups in use, "Выбрать", the narrow window
     // without the "Не используется" column; the window is shown modally and
     // put back as it was afterwards. The chosen group, or nothing when the
     // user left with "Выход" or there was no group to choose.
-    std::optional<NomGroup> ShowPicking24();
+    std::optional<NomGroup> showPicking();
 
 public Q_SLOTS:
     void Button1Click(); // delete

@@ -1,9 +1,8 @@
 #include "Unit3.h"
-#include "Unit1.h"
-#include "Unit10.h"
 #include "Unit6.h"
 #include "Unit7.h"
 #include "catalog.h"
+#include "clock.h"
 #include "dberror.h"
 #include "messages.h"
 #include "modal.h"
@@ -41,7 +40,7 @@ void TForm3::Edit1Change()
     applySearch(Catalog::productFilter(Edit1->text()));
 }
 
-void TForm3::OpenList()
+void TForm3::openList()
 {
     Tag = 0;
     DataModule6->Izdel.reopen();
@@ -53,9 +52,10 @@ void TForm3::OpenList()
     Button3->show();
 }
 
-int TForm3::ShowPicking()
+std::optional<PickedProduct> TForm3::showPicking()
 {
     Tag = 1;
+    m_picked.reset();
     Dataset &products = DataModule6->Izdel;
     products.reopen();
     Button2->setText(QStringLiteral("Выбрать"));
@@ -65,10 +65,10 @@ int TForm3::ShowPicking()
     Edit1->show();
     Edit1->clear();
     Edit1Change();
-    const int result = Modal::show(this);
+    Modal::show(this);
     Button2->setDefault(false);
     products.close();
-    return result;
+    return m_picked;
 }
 
 void TForm3::Button1Click()
@@ -91,10 +91,8 @@ void TForm3::Button2Click()
 {
     Dataset &products = DataModule6->Izdel;
     if (Tag != 0) {
-        if (!products.isEmpty()) {
-            Form10->Edit1->setText(products.text(QStringLiteral("marka")).trimmed());
-            Form10->ProductId = products.intValue(QStringLiteral("id"));
-        }
+        if (!products.isEmpty())
+            m_picked = PickedProduct{products.intValue(QStringLiteral("id")), products.text(QStringLiteral("marka")).trimmed()};
         done(QDialog::Accepted);
         return;
     }
@@ -119,7 +117,7 @@ void TForm3::Button3Click()
     if (Tag != 0 || products.isEmpty())
         return;
     const int id = products.intValue(QStringLiteral("id"));
-    const Catalog::ProductUse use = Catalog::productUse(id, TForm1::today());
+    const Catalog::ProductUse use = Catalog::productUse(id, Clock::today());
     const QString caption = QStringLiteral("Удаление");
     Catalog::ProductDelete what;
     if (use.operations > 0)

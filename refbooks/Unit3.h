@@ -1,6 +1,9 @@
 #pragma once
 
 #include "listwindow.h"
+#include "picks.h"
+
+#include <optional>
 
 // The products ("Изделия (3)") over the data module's Izdel: the book of
 // products in list mode (tag 0), and the product picker of the operation
@@ -13,16 +16,20 @@ public:
 
     // Menu "Справочники" / "Изделия": tag 0, the products read, the editing
     // buttons shown. The caller shows the window and closes Izdel.
-    void OpenList();
+    void openList();
     // Picking mode 1 for the operation dialog: a cleared search box, then the
-    // list; a pick puts the product into the dialog.
-    int ShowPicking();
+    // list shown modally. The chosen product, or nothing when the user left
+    // with "Выход" or the list was empty.
+    std::optional<PickedProduct> showPicking();
 
 public Q_SLOTS:
     void Button1Click();
     void Button2Click();
     void Button3Click();
     void Edit1Change();
+
+private:
+    std::optional<PickedProduct> m_picked;
 };
 
 extern TForm3 *Form3;

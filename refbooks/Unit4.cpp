@@ -1,7 +1,5 @@
 #include "Unit4.h"
-#include "Unit1.h"
 #include "Unit10.h"
-#include "Unit11.h"
 #include "Unit22.h"
 #include "catalog.h"
 #include "excelwriter.h"
@@ -12,7 +10,6 @@
 #include "modal.h"
 #include "refbookstext.h"
 #include "sqltext.h"
-#include "unitprice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,7 +72,7 @@ void TForm4::setListButtons(bool listMode)
     CheckBox1->setVisible(listMode);
 }
 
-void TForm4::OpenList()
+void TForm4::openList()
 {
     Tag = 0;
     Dataset &oper = DataModule6->Oper;
@@ -91,15 +88,16 @@ void TForm4::OpenList()
     setListButtons(true);
 }
 
-void TForm4::CloseList()
+void TForm4::closeList()
 {
     DataModule6->Oper.close();
     DataModule6->Oper.setSql(m_pickingSql);
 }
 
-int TForm4::ShowPicking(int operationId)
+std::optional<PickedOperation> TForm4::showPicking(int operationId)
 {
     Tag = 1;
+    m_picked.reset();
     Dataset &oper = DataModule6->Oper;
     // Read afresh: prices may have changed since the list was last shown.
     oper.close();
@@ -117,11 +115,11 @@ int TForm4::ShowPicking(int operationId)
         oper.locate(QStringLiteral("id"), operationId);
     else
         oper.first();
-    const int result = Modal::show(this);
+    Modal::show(this);
     Button2->setDefault(false);
     oper.setFiltered(false);
     oper.close();
-    return result;
+    return m_picked;
 }
 
 void TForm4::Button1Click()
@@ -201,7 +199,7 @@ void TForm4::openPrices()
     Dataset &oper = DataModule6->Oper;
     if (oper.isEmpty())
         return;
-    Form22->OpenFor(oper.intValue(QStringLiteral("id")));
+    Form22->openFor(oper.intValue(QStringLiteral("id")));
     Modal::show(Form22);
 }
 
@@ -215,22 +213,18 @@ void TForm4::pick()
 {
     Dataset &oper = DataModule6->Oper;
     if (!oper.isEmpty()) {
-        TForm11 *dialog = Form11;
-        dialog->ProductId = oper.intValue(QStringLiteral("i_id"));
-        dialog->OperationId = oper.intValue(QStringLiteral("id"));
-        const double base = oper.doubleValue(QStringLiteral("cena"));
-        dialog->BasePrice = base;
-        dialog->UnitPrice = UnitPrice::withFactors(base, Form1->CBox1->isChecked(), Form1->ShiftMode);
+        PickedOperation picked;
+        picked.productId = oper.intValue(QStringLiteral("i_id"));
+        picked.operationId = oper.intValue(QStringLiteral("id"));
+        picked.basePrice = oper.text(QStringLiteral("cena"));
 
-        Dataset &control = DataModule6->Control;
-        control.close();
-        control.clearSql();
-        control.addSql(QStringLiteral("select marka from accounts_dep.izdel where id=") + QString::number(dialog->ProductId));
-        control.open();
-        const QString marka = control.text(QStringLiteral("marka"));
-        control.close();
-        dialog->Edit2->setText(Refbooks::operationText(marka, oper.text(QStringLiteral("VID")),
-                                                       oper.intValue(QStringLiteral("NAIMEN"))));
+        // The mark as the product has it now.
+        Dataset mark(Refbooks::productMarkSql());
+        mark.setParam(QStringLiteral("id"), picked.productId);
+        mark.open();
+        const QString marka = mark.text(QStringLiteral("marka"));
+        picked.text = Refbooks::operationText(marka, oper.text(QStringLiteral("VID")), oper.intValue(QStringLiteral("NAIMEN")));
+        m_picked = picked;
     }
     done(QDialog::Accepted);
 }

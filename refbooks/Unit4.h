@@ -2,6 +2,9 @@
 
 #include "dataset.h"
 #include "listwindow.h"
+#include "picks.h"
+
+#include <optional>
 
 class QCheckBox;
 
@@ -20,14 +23,16 @@ public:
 
     // Reads every operation with its price records' smallest price and
     // count, also those without any. The caller shows the window and calls
-    // CloseList afterwards.
-    void OpenList();
+    // closeList afterwards.
+    void openList();
     // After the list mode: Oper closed and back to the picker's statement,
     // the data module's own.
-    void CloseList();
-    // The picking-mode opener of the shift-entry dialog: starts on the first
-    // operation, or on the operation with the given id when there is one.
-    int ShowPicking(int operationId);
+    void closeList();
+    // The picking mode, shown modally: starts on the first operation, or on
+    // the operation with the given id when there is one. The chosen
+    // operation, or nothing when the user left with "Выход" or the list was
+    // empty.
+    std::optional<PickedOperation> showPicking(int operationId);
 
     Dataset XLS_Rep; // every operation with its cena_new, for the export
 
@@ -44,6 +49,7 @@ private:
     void pick();
     void openPrices();
     QString m_pickingSql; // the picker offers priced operations only
+    std::optional<PickedOperation> m_picked;
 };
 
 extern TForm4 *Form4;

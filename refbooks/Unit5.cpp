@@ -1,5 +1,4 @@
 #include "Unit5.h"
-#include "Unit11.h"
 #include "Unit2.h"
 #include "Unit6.h"
 #include "dbgrid.h"
@@ -39,7 +38,7 @@ void TForm5::Edit1Change()
     applySearch(Refbooks::workerFilter(Edit1->text()));
 }
 
-void TForm5::OpenList()
+void TForm5::openList()
 {
     Tag = 0;
     DataModule6->Workers.open();
@@ -50,9 +49,10 @@ void TForm5::OpenList()
     Button3->show();
 }
 
-int TForm5::ShowPicking(int mode)
+std::optional<PickedWorker> TForm5::showPicking()
 {
-    Tag = mode;
+    Tag = 1;
+    m_picked.reset();
     Dataset &workers = DataModule6->Workers;
     workers.open();
     Button2->setText(QStringLiteral("Выбрать"));
@@ -63,9 +63,9 @@ int TForm5::ShowPicking(int mode)
     Edit1->show();
     Edit1->clear();
     Edit1Change(); // an empty box: no filter, whatever the box held before
-    const int result = Modal::show(this);
+    Modal::show(this);
     workers.close();
-    return result;
+    return m_picked;
 }
 
 void TForm5::Button1Click()
@@ -121,15 +121,7 @@ void TForm5::Button3Click()
 void TForm5::pick()
 {
     Dataset &workers = DataModule6->Workers;
-    if (!workers.isEmpty()) {
-        const int id = workers.intValue(QStringLiteral("id"));
-        const QString fio = workers.text(QStringLiteral("fio")).trimmed();
-        if (Tag == 1) {
-            Form11->Edit1->setText(fio);
-            Form11->WorkerId = id;
-        } else if (Tag == 24 && PickReceiver24) {
-            PickReceiver24(id, fio);
-        }
-    }
+    if (!workers.isEmpty())
+        m_picked = PickedWorker{workers.intValue(QStringLiteral("id")), workers.text(QStringLiteral("fio")).trimmed()};
     done(QDialog::Accepted);
 }

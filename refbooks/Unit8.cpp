@@ -1,5 +1,4 @@
 #include "Unit8.h"
-#include "Unit10.h"
 #include "Unit6.h"
 #include "Unit9.h"
 #include "catalog.h"
@@ -42,7 +41,7 @@ void TForm8::Edit1Change()
     applySearch(Catalog::kindFilter(Edit1->text()));
 }
 
-void TForm8::OpenList()
+void TForm8::openList()
 {
     Tag = 0;
     Dataset &kinds = DataModule6->Vid_oper;
@@ -56,9 +55,10 @@ void TForm8::OpenList()
     showSearch(false);
 }
 
-int TForm8::ShowPicking()
+std::optional<PickedKind> TForm8::showPicking()
 {
     Tag = 1;
+    m_picked.reset();
     Dataset &kinds = DataModule6->Vid_oper;
     kinds.reopen();
     Button2->setText(QStringLiteral("Выбрать"));
@@ -68,12 +68,12 @@ int TForm8::ShowPicking()
     showSearch(true);
     Edit1->clear();
     Edit1Change();
-    const int result = Modal::show(this);
+    Modal::show(this);
     Button2->setDefault(false);
     showSearch(false);
     kinds.setFiltered(false);
     kinds.close();
-    return result;
+    return m_picked;
 }
 
 void TForm8::Button1Click()
@@ -90,10 +90,8 @@ void TForm8::Button2Click()
 {
     Dataset &kinds = DataModule6->Vid_oper;
     if (Tag != 0) {
-        if (!kinds.isEmpty()) {
-            Form10->Edit2->setText(kinds.text(QStringLiteral("vid")).trimmed());
-            Form10->KindId = kinds.intValue(QStringLiteral("id"));
-        }
+        if (!kinds.isEmpty())
+            m_picked = PickedKind{kinds.intValue(QStringLiteral("id")), kinds.text(QStringLiteral("vid")).trimmed()};
         done(QDialog::Accepted);
         return;
     }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "listwindow.h"
+#include "picks.h"
+
+#include <optional>
 
 // The kinds of operation ("Виды операций (8)") over the data module's
 // Vid_oper: the book of kinds in list mode (tag 0, no search box), and the
@@ -14,10 +17,11 @@ public:
     // Menu "Справочники" / "Операции": tag 0, every kind read, the editing
     // buttons shown, the search box hidden. The caller shows the window and
     // closes Vid_oper.
-    void OpenList();
+    void openList();
     // Picking mode 1 for the operation dialog: a cleared search box, then the
-    // list; a pick puts the kind into the dialog.
-    int ShowPicking();
+    // list shown modally. The chosen kind, or nothing when the user left with
+    // "Выход" or the list was empty.
+    std::optional<PickedKind> showPicking();
 
 public Q_SLOTS:
     void Button1Click();
@@ -27,6 +31,7 @@ public Q_SLOTS:
 
 private:
     void showSearch(bool shown);
+    std::optional<PickedKind> m_picked;
 };
 
 extern TForm8 *Form8;

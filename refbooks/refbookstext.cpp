@@ -14,6 +14,11 @@ QString operationText(const QString &marka, const QString &vid, int naimen)
     return marka.trimmed() + QStringLiteral("; ") + vid.trimmed() + QStringLiteral("; ") + stageName(naimen);
 }
 
+QString productMarkSql()
+{
+    return QStringLiteral("select marka from accounts_dep.izdel where id=:id");
+}
+
 QString workerFilter(const QString &typed)
 {
     if (typed.isEmpty())

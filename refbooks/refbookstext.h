@@ -12,6 +12,9 @@ QString stageName(int naimen);
 // "<mark>; <kind of operation>; <stage name>", each part trimmed.
 QString operationText(const QString &marka, const QString &vid, int naimen);
 
+// The mark of a product, by its id in :id.
+QString productMarkSql();
+
 // Client-side filters of the search boxes: workers whose name begins with
 // the text, operations whose product mark contains it. Empty when the
 // filter is to be switched off.

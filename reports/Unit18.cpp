@@ -1,5 +1,4 @@
 #include "Unit18.h"
-#include "Unit1.h"
 #include "dataset.h"
 #include "excelwriter.h"
 #include "modal.h"
@@ -120,16 +119,27 @@ QDate TForm18::periodEnd(const QDate &today)
     return QDate(today.year(), today.month(), 1);
 }
 
-int TForm18::showForDate(const QDate &today)
+int TForm18::showForDate(const QDate &today, QWidget *over)
 {
     DTPicker1->setDate(periodStart(today));
     DTPicker2->setDate(periodEnd(today));
-    // Centred on the day sheet (or whatever window owns this one), at the
-    // size the layout gives it.
+    // Centred on the opener's window, at the size the layout gives it.
     adjustSize();
-    if (QWidget *owner = parentWidget() ? parentWidget()->window() : static_cast<QWidget *>(Form1))
-        move(owner->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    if (over)
+        move(over->window()->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     return Modal::show(this);
+}
+
+void TForm18::applyRights(Role role)
+{
+    if (role != Role::Master && role != Role::Storekeeper)
+        return;
+    for (QWidget *w : std::initializer_list<QWidget *>{Button1, Button2, Button4, Button6})
+        w->setEnabled(false);
+    if (role == Role::Storekeeper) {
+        RadioGroup1->setItemIndex(1);
+        RadioGroup1->setEnabled(false);
+    }
 }
 
 void TForm18::runReport(int kind)

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "radiogroup.h"
+#include "role.h"
 
 class Dataset;
 class QDateEdit;
@@ -42,8 +43,13 @@ public:
     static QDate periodEnd(const QDate &today);
 
     // Sets the default period for today's date and shows the window
-    // modally (the main menu's "Сводные отчеты").
-    int showForDate(const QDate &today);
+    // modally (the main menu's "Сводные отчеты"), centred on the opener's
+    // window when one is given.
+    int showForDate(const QDate &today, QWidget *over = nullptr);
+
+    // What the login's role may not use here is disabled for the rest of the
+    // run; the storekeeper sees finished products only.
+    void applyRights(Role role);
 
 public Q_SLOTS:
     void Button1Click();

@@ -1,4 +1,5 @@
 #include "monthpicker.h"
+#include "clock.h"
 #include "dataset.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ MonthPicker::MonthPicker(Years years, QWidget *parent) : QWidget(parent), m_year
     if (years == Years::Fixed) {
         ComboBox2 = year;
         ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-        ComboBox2->addItems(timesheetYears(QDate::currentDate()));
+        ComboBox2->addItems(timesheetYears(Clock::today()));
     } else {
         cb_year = year;
         cb_year->setObjectName(QStringLiteral("cb_year"));

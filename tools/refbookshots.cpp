@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     inside = [] { Form26->DBGrid1DblClick(); };
     Form1->N8Click();
     inside = nullptr;
-    Form26->ShowPicking24();
+    Form26->showPicking();
     Startup::destroyWindows();
     return 0;
 }

@@ -96,7 +96,7 @@ int main(int argc, char **argv)
         const QDate listDay = QDate::fromString(args.value(5), QStringLiteral("dd.MM.yyyy"));
         Form1->DateT->setDate(listDay.isValid() ? listDay : shown);
         Form1->DateTChange();
-        Form25->Open(Form1->DateT->date());
+        Form25->openForDate(Form1->DateT->date());
         Modal::show(Form25);
         Form25->fatigue.close();
         Form1->DateT->setDate(shown);

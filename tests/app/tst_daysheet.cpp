@@ -1,6 +1,7 @@
 #include "Unit1.h"
 #include "Unit23.h"
 #include "Unit6.h"
+#include "clock.h"
 #include "dataset.h"
 #include "dbgrid.h"
 #include "factory.h"
@@ -67,7 +68,7 @@ private Q_SLOTS:
     void init()
     {
         Program::resetForTests();
-        TForm1::setTodayForTests(monday);
+        Clock::setTodayForTests(monday);
         db.exec(QStringLiteral("delete from accounts_dep.smena; delete from accounts_dep.h_tabel"));
         QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
     }
@@ -202,7 +203,7 @@ private Q_SLOTS:
         const int id = f.position(P{ivanov, shelf, cut, monday, 1, 10, 3, 0, 5});
         db.exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, smena, month, year, d7) values(%1, 1, 12, 2026, 5)")
                     .arg(ivanov));
-        TForm1::setTodayForTests(monday);
+        Clock::setTodayForTests(monday);
         QVERIFY(login(QStringLiteral("7348")));
         QVERIFY(DataModule6->Smena1.locate(QStringLiteral("id"), id));
 
@@ -258,7 +259,7 @@ private Q_SLOTS:
     {
         using P = Factory::Position;
         f.position(P{ivanov, shelf, cut, saturday, 1, 10, 3});
-        TForm1::setTodayForTests(saturday);
+        Clock::setTodayForTests(saturday);
         QVERIFY(login(QStringLiteral("7348")));
         QCOMPARE(Form1->DateT->date(), saturday);
         QVERIFY(Form1->CBox1->isChecked());
@@ -275,7 +276,7 @@ private Q_SLOTS:
 
         // Back from another window: today again; a box checked by hand on a
         // weekday stays checked.
-        TForm1::setTodayForTests(monday);
+        Clock::setTodayForTests(monday);
         Form1->CBox1->setChecked(true);
         Form1->FormActivate();
         QCOMPARE(Form1->DateT->date(), monday);

@@ -2,6 +2,7 @@
 #include "Unit11.h"
 #include "Unit23.h"
 #include "Unit6.h"
+#include "clock.h"
 #include "connection.h"
 #include "dataset.h"
 #include "dberror.h"
@@ -52,7 +53,7 @@ class TestSession : public QObject
     // The dialog as a foreman leaves it just before pressing "Запись".
     void fillDialog()
     {
-        Form11->OpenNew(monday);
+        Form11->openNew(monday);
         Form11->WorkerId = worker;
         Form11->ProductId = product;
         Form11->OperationId = operation;
@@ -111,7 +112,7 @@ private Q_SLOTS:
     void init()
     {
         Program::resetForTests();
-        TForm1::setTodayForTests(monday);
+        Clock::setTodayForTests(monday);
         QVERIFY(Startup::createWindows({db->name(), TestDb::socketDir()}));
         login();
     }

@@ -4,6 +4,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "clock.h"
 #include "dataset.h"
 #include "factory.h"
 #include "messages.h"
@@ -129,7 +130,7 @@ private Q_SLOTS:
     void init()
     {
         Program::resetForTests();
-        TForm1::setTodayForTests(monday);
+        Clock::setTodayForTests(monday);
         db.exec(QStringLiteral("delete from accounts_dep.smena; delete from accounts_dep.h_tabel"));
         QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
         QVERIFY(login());
@@ -204,7 +205,7 @@ private Q_SLOTS:
         QFETCH(QString, amount);
         selectShift(shift);
         Form1->CBox1->setChecked(dayOff);
-        Form11->OpenNew(monday);
+        Form11->openNew(monday);
         pickOperation(cut);
         QCOMPARE(Form11->Edit2->text(), QStringLiteral("СТ-1200; Резка; Готовая продукция"));
         QCOMPARE(Form11->ProductId, shelf);
@@ -446,7 +447,7 @@ private Q_SLOTS:
 
     void digitsOnly()
     {
-        Form11->OpenNew(monday);
+        Form11->openNew(monday);
         for (QLineEdit *edit : {Form11->Edit3, Form11->Edit4, Form11->Edit6}) {
             edit->clear();
             QTest::keyClicks(edit, QStringLiteral("1x2-3,5 "));
@@ -557,7 +558,7 @@ private Q_SLOTS:
     void keyboardRoad()
     {
         // Tab goes the foreman's way; Enter saves; Esc cancels.
-        Form11->OpenNew(monday);
+        Form11->openNew(monday);
         Form11->show();
         QVERIFY(QTest::qWaitForWindowActive(Form11));
         QCOMPARE(QApplication::focusWidget(), Form11->Button3);

@@ -3,6 +3,7 @@
 #include "Unit30.h"
 #include "Unit31.h"
 #include "Unit6.h"
+#include "clock.h"
 #include "connection.h"
 #include "dberror.h"
 #include "messages.h"
@@ -257,13 +258,30 @@ private Q_SLOTS:
         Startup::destroyWindows();
     }
 
+    // The day sheet's timer runs the version check, and the build stamp it
+    // takes reaches the day sheet.
+    void daySheetTimerChecksTheVersion()
+    {
+        Msg::Recorder boxes;
+        const BuildStamp before = currentBuildStamp();
+        setCurrentBuildStamp({20240402, 76444});
+        QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
+        Form1->Timer1->start(10); // not 30 s here
+        QTRY_COMPARE(Form1->BuildDate, 20240402);
+        QCOMPARE(Form1->BuildTime, 76444);
+        QCOMPARE(db.value(QStringLiteral("select d || '.' || t from accounts_dep.ver")).toString(), QStringLiteral("20240402.76444"));
+        QVERIFY(boxes.boxes.isEmpty());
+        Startup::destroyWindows();
+        setCurrentBuildStamp(before);
+    }
+
     // The day sheet's menu opens the timesheets by nomenclature group and
     // the general payroll timesheet on today's month.
     void groupedTimesheetsFromTheMenu()
     {
         Msg::Recorder boxes;
         QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
-        TForm1::setTodayForTests(QDate(2026, 3, 14));
+        Clock::setTodayForTests(QDate(2026, 3, 14));
         QStringList shown;
         Modal::Scope scope([&](QDialog *d) {
             auto *window = qobject_cast<GroupedSheetWindow *>(d);
@@ -276,7 +294,7 @@ private Q_SLOTS:
             QVERIFY(a->isEnabled());
             a->trigger();
         }
-        TForm1::setTodayForTests({});
+        Clock::setTodayForTests({});
         QCOMPARE(shown, (QStringList{"Табель по ном. гр. хоз. работы (31)|Март 2026|7777",
                                      "Табель по ном. гр. ср. сдельная (31)|Март 2026|7778",
                                      "Общий табель ЗП (30)|Март 2026|0"}));

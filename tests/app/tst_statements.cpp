@@ -6,6 +6,7 @@
 #include "Unit21.h"
 #include "Unit6.h"
 #include "dataset.h"
+#include "refbookstext.h"
 #include "testdb.h"
 
 #include <QSqlDatabase>
@@ -34,6 +35,7 @@ private Q_SLOTS:
         QTest::newRow("Oper_ins") << dm.Oper_ins.sql();
         QTest::newRow("Oper_ed") << dm.Oper_ed.sql();
         QTest::newRow("Oper_del") << dm.Oper_del.sql();
+        QTest::newRow("product mark") << Refbooks::productMarkSql();
         TForm15 f15;
         TForm16 f16;
         TForm17 f17;

@@ -7,6 +7,7 @@
 #include "Unit26.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "clock.h"
 #include "dbgrid.h"
 #include "factory.h"
 #include "messages.h"
@@ -101,7 +102,7 @@ private Q_SLOTS:
     void init()
     {
         Program::resetForTests();
-        TForm1::setTodayForTests(monday);
+        Clock::setTodayForTests(monday);
         db.exec(QStringLiteral("delete from accounts_dep.fatigue; delete from accounts_dep.h_tabel"));
         QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
         QVERIFY(login());

@@ -9,6 +9,7 @@
 #include "Unit7.h"
 #include "Unit8.h"
 #include "Unit9.h"
+#include "clock.h"
 #include "catalog.h"
 #include "dataset.h"
 #include "dberror.h"
@@ -101,7 +102,7 @@ private Q_SLOTS:
     void init()
     {
         Program::resetForTests();
-        TForm1::setTodayForTests(monday);
+        Clock::setTodayForTests(monday);
         db.exec(QStringLiteral("delete from accounts_dep.smena; delete from accounts_dep.h_tabel; delete from accounts_dep.norm; "
                                "delete from accounts_dep.oper; delete from accounts_dep.fatigue; "
                                "delete from cmn_gds_and_srv.gds_and_srv; delete from cmn_classifier.item; "
@@ -134,7 +135,7 @@ private Q_SLOTS:
     {
         f.group(QStringLiteral("Шкафы"));
         Msg::Recorder boxes;
-        Form26->OpenList();
+        Form26->openList();
         // An empty name (blanks, a line break) is refused, nothing written.
         whileShown(Form29, [] { Form26->Button2Click(); }, [] {
             Form29->Edit1->setText(QStringLiteral("  \n "));
@@ -195,7 +196,7 @@ private Q_SLOTS:
             db.exec(QStringLiteral("create table public.other_app(id_item integer references cmn_classifier.item(id)); "
                                    "insert into public.other_app values(%1)").arg(g));
         Msg::Recorder boxes;
-        Form26->OpenList();
+        Form26->openList();
         if (use == QLatin1String("foreign key")) {
             try {
                 Form26->Button1Click();
@@ -219,7 +220,7 @@ private Q_SLOTS:
         for (const char *name : {"А-группа", "Б-группа", "В-группа"})
             f.group(QString::fromUtf8(name));
         Msg::Recorder boxes;
-        Form26->OpenList();
+        Form26->openList();
         Form26->item.setRecNo(2);
         boxes.answers = {Msg::No};
         Form26->Button1Click();
@@ -240,7 +241,7 @@ private Q_SLOTS:
         f.group(QStringLiteral("Щиты"));
         db.exec(QStringLiteral("insert into cmn_classifier.item(s_caption, b_excluded) values('Шпильки', 1)"));
         std::optional<NomGroup> picked;
-        whileShown(Form26, [&] { picked = Form26->ShowPicking24(); }, [&] {
+        whileShown(Form26, [&] { picked = Form26->showPicking(); }, [&] {
             QCOMPARE(Form26->Button3->text(), QStringLiteral("Выбрать"));
             QVERIFY(Form26->Button1->isHidden() && Form26->Button2->isHidden());
             QVERIFY(Form26->DBGrid1->isColumnHidden(1));
@@ -259,9 +260,9 @@ private Q_SLOTS:
         QVERIFY(!Form26->item.isOpen() && !Form26->item.isFiltered());
 
         // "Выход", and a list with nothing to pick, hand back nothing.
-        whileShown(Form26, [&] { picked = Form26->ShowPicking24(); }, [] { Form26->Button4Click(); });
+        whileShown(Form26, [&] { picked = Form26->showPicking(); }, [] { Form26->Button4Click(); });
         QVERIFY(!picked);
-        whileShown(Form26, [&] { picked = Form26->ShowPicking24(); }, [] {
+        whileShown(Form26, [&] { picked = Form26->showPicking(); }, [] {
             Form26->Edit1->setText(QStringLiteral("нет такой"));
             Form26->DBGrid1DblClick();
         });
@@ -296,7 +297,7 @@ private Q_SLOTS:
         f.kind(QStringLiteral("Резка"));
         f.kind(QStringLiteral("Покраска"));
         Msg::Recorder boxes;
-        Form8->OpenList();
+        Form8->openList();
         QVERIFY(Form8->Edit1->isHidden()); // no search box in the book
         Dataset &list = DataModule6->Vid_oper;
         QVERIFY(list.locate(QStringLiteral("vid"), QStringLiteral("Резка")));
@@ -317,7 +318,7 @@ private Q_SLOTS:
         f.kind(QStringLiteral("Сварка"));
         f.operation(f.product(QStringLiteral("СТ-1"), f.group(QStringLiteral("Шкафы"))), used, 0, {1});
         Msg::Recorder boxes;
-        Form8->OpenList();
+        Form8->openList();
         Dataset &list = DataModule6->Vid_oper;
         for (const char *name : {"хоз. работы", "ср. сдельная", "Резка"}) {
             QVERIFY(list.locate(QStringLiteral("vid"), QString::fromUtf8(name)));
@@ -376,7 +377,7 @@ private Q_SLOTS:
         f.product(QStringLiteral("Щит-ЩР1"), cases, 1.5);
         f.product(QStringLiteral("Шкаф-1"), cases, 1);
         Msg::Recorder boxes;
-        Form3->OpenList();
+        Form3->openList();
         QVERIFY(DataModule6->Izdel.locate(QStringLiteral("marka"), QStringLiteral("Щит-ЩР1")));
         whileShown(Form7, [&] { tag == 1 ? Form3->Button1Click() : Form3->Button2Click(); }, [&] {
             // Groups in use only; a change starts on the product's group.
@@ -433,7 +434,7 @@ private Q_SLOTS:
         const DeleteFixture x = deleteFixture();
         Msg::Recorder boxes;
         boxes.answers = {Msg::No, Msg::Yes}; // keep the prices, delete the product
-        Form3->OpenList();
+        Form3->openList();
         QVERIFY(DataModule6->Izdel.locate(QStringLiteral("id"), x.product));
         Form3->Button3Click();
         QCOMPARE(boxes.texts(), (QStringList{"По изделию есть расценки они будут удалены!!!",
@@ -453,7 +454,7 @@ private Q_SLOTS:
         // product deletes the operations only.
         boxes.clear();
         boxes.answers = {Msg::Yes, Msg::No};
-        Form3->OpenList();
+        Form3->openList();
         QVERIFY(DataModule6->Izdel.locate(QStringLiteral("id"), x.other));
         db.exec(QStringLiteral("delete from accounts_dep.smena"));
         Form3->Button3Click();
@@ -474,7 +475,7 @@ private Q_SLOTS:
             "create trigger keep_goods before delete on cmn_gds_and_srv.gds_and_srv for each row execute function "
             "public.keep_goods()"));
         Msg::Recorder boxes; // Yes to everything
-        Form3->OpenList();
+        Form3->openList();
         QVERIFY(DataModule6->Izdel.locate(QStringLiteral("id"), x.product));
         try {
             Form3->Button3Click();
@@ -517,7 +518,7 @@ private Q_SLOTS:
         const int cut = f.kind(QStringLiteral("Резка"));
         const int existing = f.operation(shelf, cut, 0, {12.5, 10, 11});
         Msg::Recorder boxes;
-        Form4->OpenList();
+        Form4->openList();
         QVERIFY(DataModule6->Oper.locate(QStringLiteral("id"), existing));
         QCOMPARE(DataModule6->Oper.text(QStringLiteral("cena")).toDouble(), 10.0);
         QCOMPARE(DataModule6->Oper.intValue(QStringLiteral("norma")), 3);
@@ -590,7 +591,7 @@ private Q_SLOTS:
         const int g = f.group(QStringLiteral("Шкафы"));
         const int op = f.operation(f.product(QStringLiteral("СТ-1"), g), f.kind(QStringLiteral("Резка")), 0, {12.5, 10, 11});
         Msg::Recorder boxes;
-        Form4->OpenList();
+        Form4->openList();
         Form4->CheckBox1->setChecked(true);
         NormModel *norm = Form22->norm;
         whileShown(Form22, [] { Form4->DBGrid1DblClick(); }, [&] {
@@ -646,7 +647,7 @@ private Q_SLOTS:
         const int unused = f.operation(shelf, cut, 1, {});
         f.position({f.worker(QStringLiteral("Иванов")), shelf, used, monday});
         Msg::Recorder boxes;
-        Form4->OpenList();
+        Form4->openList();
         QVERIFY(DataModule6->Oper.locate(QStringLiteral("id"), used));
         Form4->Button3Click();
         QCOMPARE(boxes.texts(), QStringList{"По операции есть записи смен (1), её нельзя удалить."});
@@ -665,7 +666,7 @@ private Q_SLOTS:
         // Esc closes the editor and then the window, saving.
         const int op = f.operation(f.product(QStringLiteral("СТ-1"), f.group(QStringLiteral("Шкафы"))),
                                    f.kind(QStringLiteral("Резка")), 0, {10});
-        Form4->OpenList();
+        Form4->openList();
         QVERIFY(DataModule6->Oper.locate(QStringLiteral("id"), op));
         Form4->CheckBox1->setChecked(true);
         int storedAfterNorm = -1;
@@ -709,7 +710,7 @@ private Q_SLOTS:
         db.exec(QStringLiteral("update accounts_dep.oper set cena_new=12.5 where id=%1").arg(priced));
         Spreadsheet::RecordingApplication app;
         Spreadsheet::ProviderScope scope([&app](QString *) { return &app; });
-        Form4->OpenList();
+        Form4->openList();
         Form4->Edit1->setText(QStringLiteral("нет такой")); // the export ignores the search
         Form4->Button5Click();
         const QVector<QStringList> expected{{"Марка", "Операция", "Цена", "Вид"},

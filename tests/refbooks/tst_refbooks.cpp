@@ -4,6 +4,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "clock.h"
 #include "dataset.h"
 #include "dbgrid.h"
 #include "factory.h"
@@ -88,7 +89,7 @@ private Q_SLOTS:
     void init()
     {
         Program::resetForTests();
-        TForm1::setTodayForTests(monday);
+        Clock::setTodayForTests(monday);
         db.exec(QStringLiteral("delete from accounts_dep.smena; delete from accounts_dep.person"));
         ivanov = f.worker(QStringLiteral("Иванов Иван Иванович"));
         ivanenko = f.worker(QStringLiteral("Иваненко Пётр Павлович"));
@@ -119,7 +120,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QStringList, names);
-        whileShown(Form5, [] { Form5->ShowPicking(1); }, [&] {
+        whileShown(Form5, [] { Form11->Button3Click(); }, [&] {
             Form5->Edit1->setText(QStringLiteral("x"));
             Form5->Edit1->setText(typed);
             QCOMPARE(column(DataModule6->Workers, QStringLiteral("fio")), names);
@@ -141,7 +142,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QStringList, marks);
-        whileShown(Form4, [] { Form4->ShowPicking(0); }, [&] {
+        whileShown(Form4, [] { Form4->showPicking(0); }, [&] {
             Form4->Edit1->setText(typed);
             QCOMPARE(column(DataModule6->Oper, QStringLiteral("marka")), marks);
         });
@@ -150,7 +151,7 @@ private Q_SLOTS:
 
     void searchBoxKeys()
     {
-        whileShown(Form5, [] { Form5->ShowPicking(1); }, [&] {
+        whileShown(Form5, [] { Form11->Button3Click(); }, [&] {
             Dataset &workers = DataModule6->Workers;
             QTest::keyClick(Form5->Edit1, Qt::Key_Down);
             QTest::keyClick(Form5->Edit1, Qt::Key_Down);
@@ -181,7 +182,7 @@ private Q_SLOTS:
     void workerPick()
     {
         // Picking mode 1: the name trimmed and the id into the shift-entry dialog.
-        whileShown(Form5, [] { Form5->ShowPicking(1); }, [&] {
+        whileShown(Form5, [] { Form11->Button3Click(); }, [&] {
             QVERIFY(Form5->Button1->isHidden());
             QVERIFY(Form5->Button3->isHidden());
             QCOMPARE(Form5->Button2->text(), QStringLiteral("Выбрать"));
@@ -199,7 +200,7 @@ private Q_SLOTS:
 
         // An empty list hands nothing back; a box left from before is cleared
         // by the next opening.
-        whileShown(Form5, [] { Form5->ShowPicking(1); }, [&] {
+        whileShown(Form5, [] { Form11->Button3Click(); }, [&] {
             QVERIFY(Form5->Edit1->text().isEmpty());
             Form5->Edit1->setText(QStringLiteral("Яковлев"));
             QVERIFY(DataModule6->Workers.isEmpty());
@@ -208,14 +209,17 @@ private Q_SLOTS:
         QCOMPARE(Form11->WorkerId, petrov);
         QCOMPARE(Form11->Edit1->text(), QStringLiteral("Петров Антон Сергеевич"));
 
-        // Picking mode 24 hands the worker to whoever listens for it.
+        // The list answers whoever opened it; the shift-entry dialog keeps
+        // its worker.
         int pickedId = 0;
         QString pickedName;
-        Form5->PickReceiver24 = [&](int id, const QString &fio) {
-            pickedId = id;
-            pickedName = fio;
+        const auto open = [&] {
+            if (const auto picked = Form5->showPicking()) {
+                pickedId = picked->id;
+                pickedName = picked->fio;
+            }
         };
-        whileShown(Form5, [] { Form5->ShowPicking(24); }, [&] {
+        whileShown(Form5, open, [&] {
             QVERIFY(DataModule6->Workers.locate(QStringLiteral("id"), ivanenko));
             Form5->Button2Click();
         });
@@ -226,7 +230,7 @@ private Q_SLOTS:
 
     void operationPicker()
     {
-        Form11->OpenNew(monday);
+        Form11->openNew(monday);
         whileShown(Form4, [] { Form11->Button4Click(); }, [&] {
             DBGrid *grid = Form4->DBGrid1;
             QStringList titles, hidden;
@@ -272,7 +276,7 @@ private Q_SLOTS:
         // Changing a position: the list starts on that position's operation.
         f.position(Factory::Position{ivanov, shelf, paint, monday, 1, 5, 2});
         Form1->FormActivate();
-        Form11->OpenChange(DataModule6->Smena1);
+        Form11->openChange(DataModule6->Smena1);
         whileShown(Form4, [] { Form11->Button4Click(); }, [&] {
             QCOMPARE(DataModule6->Oper.intValue(QStringLiteral("id")), paint);
         });
@@ -282,7 +286,7 @@ private Q_SLOTS:
     {
         // The book lists every operation, the one without a price too; the
         // picker above does not.
-        Form4->OpenList();
+        Form4->openList();
         for (QWidget *w : std::initializer_list<QWidget *>{Form4->Button1, Form4->Button2, Form4->Button3, Form4->Button5,
                                                            Form4->CheckBox1})
             QVERIFY(w->isEnabled() && !w->isHidden());
@@ -298,13 +302,14 @@ private Q_SLOTS:
     {
         // The real window and keys: the search box has the focus, Enter picks,
         // Esc leaves without a pick.
-        Form11->OpenNew(monday);
+        Form11->openNew(monday);
         QTimer::singleShot(0, [] {
             QVERIFY(QTest::qWaitForWindowActive(Form5));
             type(QApplication::focusWidget(), QStringLiteral("Пет"));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
-        QCOMPARE(Form5->ShowPicking(1), int(QDialog::Accepted));
+        Form11->Button3Click();
+        QCOMPARE(Form5->result(), int(QDialog::Accepted));
         QCOMPARE(Form11->WorkerId, petrov);
 
         QTimer::singleShot(0, [] {
@@ -313,7 +318,8 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
         });
-        QCOMPARE(Form4->ShowPicking(0), int(QDialog::Accepted));
+        Form11->Button4Click();
+        QCOMPARE(Form4->result(), int(QDialog::Accepted));
         QCOMPARE(Form11->OperationId, cut); // "Покраска", then "Резка"; Down went to the second
 
         QTimer::singleShot(0, [] {
@@ -321,7 +327,8 @@ private Q_SLOTS:
             type(QApplication::focusWidget(), QStringLiteral("Ив"));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         });
-        QCOMPARE(Form5->ShowPicking(1), int(QDialog::Rejected));
+        Form11->Button3Click();
+        QCOMPARE(Form5->result(), int(QDialog::Rejected));
         QCOMPARE(Form11->WorkerId, petrov);
     }
 
@@ -441,7 +448,7 @@ private Q_SLOTS:
         Form2->Edit1->setText(QStringLiteral("Новиков Олег Игоревич"));
         Form2->Button1Click();
         const int added = db.value(QStringLiteral("select max(id) from accounts_dep.person")).toInt();
-        whileShown(Form5, [] { Form5->ShowPicking(1); }, [&] {
+        whileShown(Form5, [] { Form11->Button3Click(); }, [&] {
             QVERIFY(DataModule6->Workers.locate(QStringLiteral("id"), added));
             Form5->Button2Click();
         });

@@ -146,15 +146,13 @@ void TestSummaryReports::boldCaptionsAndCentred()
     // Opened from the day sheet, it stands in the middle of it.
     QDialog daySheet;
     daySheet.setGeometry(200, 150, 1280, 720);
-    m_form->setParent(&daySheet, m_form->windowFlags());
     QPoint centre;
     Modal::Scope scope([&](QDialog *dialog) {
         if (dialog == m_form)
             centre = m_form->frameGeometry().center();
         return 0;
     });
-    m_form->showForDate(QDate(2026, 12, 11));
-    m_form->setParent(nullptr, m_form->windowFlags());
+    m_form->showForDate(QDate(2026, 12, 11), &daySheet);
     QVERIFY2((centre - daySheet.frameGeometry().center()).manhattanLength() <= 2,
              qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
 }

@@ -1,0 +1,18 @@
+#include "clock.h"
+
+namespace Clock {
+namespace {
+QDate g_fixed;
+}
+
+QDate today()
+{
+    return g_fixed.isValid() ? g_fixed : QDate::currentDate();
+}
+
+void setTodayForTests(const QDate &date)
+{
+    g_fixed = date;
+}
+
+} // namespace Clock
