@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scopeguard.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -141,6 +143,20 @@ private:
     QString m_filter;
     bool m_filtered = false;
 };
+
+// Closes the dataset when the scope ends, however it ends: for work that
+// opens a query of its own and must not leave it open.
+[[nodiscard]] inline auto closeAtExit(Dataset &dataset)
+{
+    return ScopeGuard([&dataset] { dataset.close(); });
+}
+
+// Puts the dataset back on the row it is on now when the scope ends,
+// however it ends: for work that walks the rows of a list the user sees.
+[[nodiscard]] inline auto keepRowAtExit(Dataset &dataset)
+{
+    return ScopeGuard([&dataset, recNo = dataset.recNo()] { dataset.setRecNo(recNo); });
+}
 
 // A statement that returns no rows; the same parameters as Dataset.
 class Command

@@ -24,12 +24,6 @@ QString excludeId(int id)
     return id > 0 ? QStringLiteral(" and id<>") + n(id) : QString();
 }
 
-// Closes a dataset when leaving a scope, whatever happens.
-struct Closer {
-    Dataset &ds;
-    ~Closer() { ds.close(); }
-};
-
 } // namespace
 
 // ---- Nomenclature groups ---------------------------------------------------
@@ -274,7 +268,7 @@ bool exportOperations(Dataset &XLS_Rep, ExcelWriter &writer, const std::function
 {
     XLS_Rep.close();
     XLS_Rep.setSql(operationExportSql());
-    Closer closer{XLS_Rep};
+    const auto closer = closeAtExit(XLS_Rep);
     XLS_Rep.open();
     if (writer.OpenWorkbook(QString()) == -1)
         return false;

@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "periodreports.h"
 #include "reportform.h"
+#include "scopeguard.h"
 #include "spreadsheet.h"
 
 #include <QDate>
@@ -134,10 +135,7 @@ int runReportBatch(const QStringList &arguments, const BatchConnector &connect)
 
         if (command == QLatin1String("report")) {
             const PeriodReports::ReportRun r = PeriodReports::report(kind);
-            struct Closer {
-                Dataset *query;
-                ~Closer() { query->close(); }
-            } closer{r.query};
+            const auto closer = closeAtExit(*r.query);
             PeriodReports::prepare(r, from, to, productKind);
             const bool saved = r.form->document().savePdf(file, &why);
             r.form->releasePages();
@@ -184,10 +182,7 @@ int runBatchCommand(const std::function<int(BatchMessages &output)> &body)
 {
     BatchMessages output;
     Msg::Service *previous = Msg::setService(&output);
-    struct Restore {
-        Msg::Service *service;
-        ~Restore() { Msg::setService(service); }
-    } restore{previous};
+    const ScopeGuard restore([previous] { Msg::setService(previous); });
     try {
         return body(output);
     } catch (const BatchFailure &f) {

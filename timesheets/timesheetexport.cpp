@@ -10,11 +10,6 @@ namespace Timesheets {
 
 namespace {
 
-struct Closer {
-    Dataset &query;
-    ~Closer() { query.close(); }
-};
-
 void progress(const Caption &caption, int done, int total)
 {
     if (caption)
@@ -54,12 +49,7 @@ Report::Number numberOf(const Dataset &sheet, int record, const QString &field)
 bool exportGrouped(Dataset &sheet, ExcelWriter &writer, const QString &heading, const GroupedLayout &layout,
                    const Caption &caption)
 {
-    const int remembered = sheet.recNo();
-    struct Back {
-        Dataset &sheet;
-        int recNo;
-        ~Back() { sheet.setRecNo(recNo); }
-    } back{sheet, remembered};
+    const auto back = keepRowAtExit(sheet);
 
     if (writer.OpenWorkbook(QString()) == -1)
         return false;
@@ -179,7 +169,7 @@ bool exportHours(Dataset &H_Tabel, ExcelWriter &writer, const MonthRange &month,
     H_Tabel.close();
     H_Tabel.setParam(QStringLiteral("mnth"), month.month);
     H_Tabel.setParam(QStringLiteral("yea"), month.year);
-    Closer closer{H_Tabel};
+    const auto closer = closeAtExit(H_Tabel);
     H_Tabel.open();
 
     if (writer.OpenWorkbook(QString()) == -1)
@@ -211,12 +201,7 @@ bool exportHours(Dataset &H_Tabel, ExcelWriter &writer, const MonthRange &month,
 
 bool exportSheet(Dataset &sheet, Variant variant, ExcelWriter &writer, const QString &heading, const Caption &caption)
 {
-    const int remembered = sheet.recNo();
-    struct Back {
-        Dataset &sheet;
-        int recNo;
-        ~Back() { sheet.setRecNo(recNo); }
-    } back{sheet, remembered};
+    const auto back = keepRowAtExit(sheet);
 
     if (writer.OpenWorkbook(QString()) == -1)
         return false;
