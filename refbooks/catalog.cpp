@@ -270,7 +270,7 @@ bool exportOperations(Dataset &XLS_Rep, ExcelWriter &writer, const std::function
     XLS_Rep.setSql(operationExportSql());
     const auto closer = closeAtExit(XLS_Rep);
     XLS_Rep.open();
-    if (writer.OpenWorkbook(QString()) == -1)
+    if (!openExport(writer, WhileFilling::AsItIs))
         return false;
     const int total = XLS_Rep.recordCount();
     if (setCaption)

@@ -58,6 +58,15 @@ int ExcelWriter::WriteCell(int sheet, int column, int row, const QString &text, 
     return 1;
 }
 
+bool openExport(ExcelWriter &writer, WhileFilling whileFilling)
+{
+    if (writer.OpenWorkbook(QString()) == -1)
+        return false;
+    if (whileFilling == WhileFilling::Hidden)
+        writer.SetVisible(false);
+    return true;
+}
+
 ExcelWriter &sharedExcelWriter()
 {
     static ExcelWriter writer;

@@ -40,3 +40,13 @@ private:
 
 // The writer shared by the summary reports window and the operations list.
 ExcelWriter &sharedExcelWriter();
+
+// How the spreadsheet application shows while an export fills its
+// workbook: the timesheets hide it until their last cell, the other
+// exports leave it as it is.
+enum class WhileFilling { AsItIs, Hidden };
+
+// The first step of every export: a new workbook from the writer, hidden
+// while it is filled when asked. False when it could not be opened (the
+// user has been told); the export then stops and writes nothing.
+bool openExport(ExcelWriter &writer, WhileFilling whileFilling);

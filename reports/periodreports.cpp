@@ -103,7 +103,7 @@ bool exportProducts(Dataset &XLS_Rep, ExcelWriter &writer, const QDate &from, co
     const auto closer = closeAtExit(XLS_Rep);
     XLS_Rep.open();
 
-    if (writer.OpenWorkbook(QString()) == -1)
+    if (!openExport(writer, WhileFilling::AsItIs))
         return false;
     const int total = XLS_Rep.recordCount();
     if (setCaption)

@@ -51,9 +51,8 @@ bool exportGrouped(Dataset &sheet, ExcelWriter &writer, const QString &heading, 
 {
     const auto back = keepRowAtExit(sheet);
 
-    if (writer.OpenWorkbook(QString()) == -1)
+    if (!openExport(writer, WhileFilling::Hidden))
         return false;
-    writer.SetVisible(false);
     const auto progress = [&caption](int rows) {
         if (caption)
             caption(groupedProgressCaption(rows));
@@ -172,9 +171,8 @@ bool exportHours(Dataset &H_Tabel, ExcelWriter &writer, const MonthRange &month,
     const auto closer = closeAtExit(H_Tabel);
     H_Tabel.open();
 
-    if (writer.OpenWorkbook(QString()) == -1)
+    if (!openExport(writer, WhileFilling::Hidden))
         return false;
-    writer.SetVisible(false);
     const int total = H_Tabel.recordCount();
     progress(caption, 0, total);
 
@@ -203,9 +201,8 @@ bool exportSheet(Dataset &sheet, Variant variant, ExcelWriter &writer, const QSt
 {
     const auto back = keepRowAtExit(sheet);
 
-    if (writer.OpenWorkbook(QString()) == -1)
+    if (!openExport(writer, WhileFilling::Hidden))
         return false;
-    writer.SetVisible(false);
     const int total = sheet.recordCount();
     progress(caption, 0, total);
 
