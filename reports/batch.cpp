@@ -7,7 +7,6 @@
 #include "periodreports.h"
 #include "reportform.h"
 #include "scopeguard.h"
-#include "spreadsheet.h"
 
 #include <QDate>
 #include <QDir>
@@ -142,13 +141,10 @@ int runReportBatch(const QStringList &arguments, const BatchConnector &connect)
             if (!saved)
                 throw Failure{why, 1};
         } else {
-            Spreadsheet::XlsxApplication application;
-            application.setFixedFile(file);
-            application.setOpenAfterSaving(false);
-            Spreadsheet::ProviderScope scope([&application](QString *) { return &application; });
-            ExcelWriter writer;
-            Dataset XLS_Rep(PeriodReports::productExportSql());
-            const bool done = PeriodReports::exportProducts(XLS_Rep, writer, from, to, productKind, {});
+            const bool done = writeWorkbookFile(file, [&](ExcelWriter &writer) {
+                Dataset XLS_Rep(PeriodReports::productExportSql());
+                return PeriodReports::exportProducts(XLS_Rep, writer, from, to, productKind, {});
+            });
             if (!done || output.errors > 0)
                 throw Failure{QStringLiteral("Выгрузка не выполнена"), 1};
         }

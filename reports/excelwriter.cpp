@@ -67,6 +67,16 @@ bool openExport(ExcelWriter &writer, WhileFilling whileFilling)
     return true;
 }
 
+bool writeWorkbookFile(const QString &fileName, const std::function<bool(ExcelWriter &writer)> &fill)
+{
+    Spreadsheet::XlsxApplication application;
+    application.setFixedFile(fileName);
+    application.setOpenAfterSaving(false);
+    const Spreadsheet::ProviderScope scope([&application](QString *) { return &application; });
+    ExcelWriter writer;
+    return fill(writer);
+}
+
 ExcelWriter &sharedExcelWriter()
 {
     static ExcelWriter writer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace Spreadsheet {
 class Application;
@@ -50,3 +51,9 @@ enum class WhileFilling { AsItIs, Hidden };
 // while it is filled when asked. False when it could not be opened (the
 // user has been told); the export then stops and writes nothing.
 bool openExport(ExcelWriter &writer, WhileFilling whileFilling);
+
+// The batch commands' exports: what `fill` writes through the writer it is
+// given goes into exactly this file, and the file is not opened on the
+// desktop. While `fill` runs, every writer's OpenWorkbook gets this file's
+// workbook. Returns what `fill` returns.
+bool writeWorkbookFile(const QString &fileName, const std::function<bool(ExcelWriter &writer)> &fill);

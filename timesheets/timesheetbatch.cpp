@@ -5,7 +5,6 @@
 #include "dberror.h"
 #include "excelwriter.h"
 #include "rebuild.h"
-#include "spreadsheet.h"
 #include "timesheetexport.h"
 #include "timesheetprint.h"
 
@@ -144,33 +143,30 @@ int run(const QStringList &arguments, const BatchConnector &connect)
             if (!saved)
                 throw Failure{why, 1};
         } else {
-            Spreadsheet::XlsxApplication application;
-            application.setFixedFile(file);
-            application.setOpenAfterSaving(false);
-            Spreadsheet::ProviderScope scope([&application](QString *) { return &application; });
-            ExcelWriter writer;
-            bool done = false;
-            if (what == QLatin1String("hours")) {
-                TForm15 form;
-                done = Timesheets::exportHours(*form.H_Tabel, writer, month, {});
-            } else if (what.endsWith(QLatin1String("-groups"))) {
-                const int kind = what == QLatin1String("maintenance-groups") ? 7777 : 7778;
-                Dataset sheet(Timesheets::groupSheetSql(kind));
-                Timesheets::bindGroupSheet(sheet, month);
-                sheet.open();
-                done = Timesheets::exportGroupSheet(sheet, kind, writer, month.caption(), {});
-            } else if (what == QLatin1String("payroll")) {
-                Dataset sheet(Timesheets::payrollSql());
-                Timesheets::bindPayroll(sheet, month);
-                sheet.open();
-                done = Timesheets::exportPayroll(sheet, writer, month.caption(), {});
-            } else {
+            const bool done = writeWorkbookFile(file, [&](ExcelWriter &writer) {
+                if (what == QLatin1String("hours")) {
+                    TForm15 form;
+                    return Timesheets::exportHours(*form.H_Tabel, writer, month, {});
+                }
+                if (what.endsWith(QLatin1String("-groups"))) {
+                    const int kind = what == QLatin1String("maintenance-groups") ? 7777 : 7778;
+                    Dataset sheet(Timesheets::groupSheetSql(kind));
+                    Timesheets::bindGroupSheet(sheet, month);
+                    sheet.open();
+                    return Timesheets::exportGroupSheet(sheet, kind, writer, month.caption(), {});
+                }
+                if (what == QLatin1String("payroll")) {
+                    Dataset sheet(Timesheets::payrollSql());
+                    Timesheets::bindPayroll(sheet, month);
+                    sheet.open();
+                    return Timesheets::exportPayroll(sheet, writer, month.caption(), {});
+                }
                 const Timesheets::Variant variant = variantOf(what);
                 Dataset sheet(Timesheets::sheetSql(variant));
                 Timesheets::bindSheet(sheet, variant, month);
                 sheet.open();
-                done = Timesheets::exportSheet(sheet, variant, writer, month.caption(), {});
-            }
+                return Timesheets::exportSheet(sheet, variant, writer, month.caption(), {});
+            });
             if (!done || output.errors > 0)
                 throw Failure{QStringLiteral("Выгрузка не выполнена"), 1};
         }
