@@ -144,10 +144,8 @@ int run(const QStringList &arguments, const BatchConnector &connect)
                 throw Failure{why, 1};
         } else {
             const bool done = writeWorkbookFile(file, [&](ExcelWriter &writer) {
-                if (what == QLatin1String("hours")) {
-                    TForm15 form;
-                    return Timesheets::exportHours(*form.H_Tabel, writer, month, {});
-                }
+                if (what == QLatin1String("hours"))
+                    return Timesheets::exportHours(writer, month, {});
                 if (what.endsWith(QLatin1String("-groups"))) {
                     const int kind = what == QLatin1String("maintenance-groups") ? 7777 : 7778;
                     Dataset sheet(Timesheets::groupSheetSql(kind));

@@ -163,12 +163,10 @@ bool exportPayroll(Dataset &sheet, ExcelWriter &writer, const QString &heading, 
     return exportGrouped(sheet, writer, heading, layout, caption);
 }
 
-bool exportHours(Dataset &H_Tabel, ExcelWriter &writer, const MonthRange &month, const Caption &caption)
+bool exportHours(ExcelWriter &writer, const MonthRange &month, const Caption &caption)
 {
-    H_Tabel.close();
-    H_Tabel.setParam(QStringLiteral("mnth"), month.month);
-    H_Tabel.setParam(QStringLiteral("yea"), month.year);
-    const auto closer = closeAtExit(H_Tabel);
+    Dataset H_Tabel(hoursByDaySql());
+    bindHoursByDay(H_Tabel, month);
     H_Tabel.open();
 
     if (!openExport(writer, WhileFilling::Hidden))

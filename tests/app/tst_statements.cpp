@@ -7,6 +7,7 @@
 #include "Unit6.h"
 #include "dataset.h"
 #include "testdb.h"
+#include "timesheetqueries.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -46,6 +47,7 @@ private Q_SLOTS:
         QTest::newRow("w_Report") << f20.w_Report->sql();
         QTest::newRow("i_Report") << f21.i_Report->sql();
         QTest::newRow("XLS_Rep") << f18.XLS_Rep->sql();
+        QTest::newRow("hours by day") << Timesheets::hoursByDaySql();
     }
     void prepares()
     {
@@ -53,6 +55,13 @@ private Q_SLOTS:
         QVERIFY(!sql.isEmpty());
         QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(kMainConnection)));
         QVERIFY2(q.prepare(sql), qPrintable(q.lastError().text()));
+    }
+
+    // The hours export and the printed hours sheet show the same figures.
+    void hoursExportReadsWhatIsPrinted()
+    {
+        TForm15 f15;
+        QCOMPARE(Timesheets::hoursByDaySql(), f15.H_Tabel->sql());
     }
 
     void brokenStatementIsRefused()
