@@ -69,9 +69,8 @@ int runReportBatch(const QStringList &arguments)
 
 int runReportBatch(const QStringList &arguments, const BatchConnector &connect)
 {
-    return runBatchCommand([&](BatchMessages &output) -> int {
-        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            throw Failure{QStringLiteral("Для печати отчетов программе нужен графический модуль Qt"), 1};
+    return runBatchCommand([&](BatchMessages &) -> int {
+        requireGuiApplication();
 
         QStringList args = arguments;
         if (args.isEmpty())
@@ -132,26 +131,49 @@ int runReportBatch(const QStringList &arguments, const BatchConnector &connect)
         if (!connect(options.value(QStringLiteral("--db")), options.value(QStringLiteral("--server")), &why))
             throw Failure{QStringLiteral("Подключение к БД отсутсвует!!!\n") + why, 1};
 
-        if (command == QLatin1String("report")) {
-            const PeriodReports::ReportRun r = PeriodReports::report(kind);
-            const auto closer = closeAtExit(*r.query);
-            PeriodReports::prepare(r, from, to, productKind);
-            const bool saved = r.form->document().savePdf(file, &why);
-            r.form->releasePages();
-            if (!saved)
-                throw Failure{why, 1};
-        } else {
-            const bool done = writeWorkbookFile(file, [&](ExcelWriter &writer) {
-                Dataset XLS_Rep(PeriodReports::productExportSql());
-                return PeriodReports::exportProducts(XLS_Rep, writer, from, to, productKind, {});
-            });
-            if (!done || output.errors > 0)
-                throw Failure{QStringLiteral("Выгрузка не выполнена"), 1};
-        }
+        if (command == QLatin1String("report"))
+            return printPeriodReport(kind, from, to, productKind, file);
+        return exportProductSummary(from, to, productKind, file);
+    });
+}
+
+int printPeriodReport(PeriodReports::Kind kind, const QDate &from, const QDate &to, int productKind,
+                      const QString &pdfFile)
+{
+    return runBatchCommand([&](BatchMessages &output) -> int {
+        requireGuiApplication();
+        const PeriodReports::ReportRun r = PeriodReports::report(kind);
+        const auto closer = closeAtExit(*r.query);
+        PeriodReports::prepare(r, from, to, productKind);
+        QString why;
+        const bool saved = r.form->document().savePdf(pdfFile, &why);
+        r.form->releasePages();
+        if (!saved)
+            throw Failure{why, 1};
         if (output.errors > 0)
             throw Failure{QStringLiteral("Отчет не выполнен"), 1};
         return 0;
     });
+}
+
+int exportProductSummary(const QDate &from, const QDate &to, int productKind, const QString &xlsxFile)
+{
+    return runBatchCommand([&](BatchMessages &output) -> int {
+        requireGuiApplication();
+        const bool done = writeWorkbookFile(xlsxFile, [&](ExcelWriter &writer) {
+            Dataset XLS_Rep(PeriodReports::productExportSql());
+            return PeriodReports::exportProducts(XLS_Rep, writer, from, to, productKind, {});
+        });
+        if (!done || output.errors > 0)
+            throw Failure{QStringLiteral("Выгрузка не выполнена"), 1};
+        return 0;
+    });
+}
+
+void requireGuiApplication()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        throw BatchFailure{QStringLiteral("Для печати отчетов программе нужен графический модуль Qt"), 1};
 }
 
 QHash<QString, QString> parseBatchOptions(QStringList arguments, const QStringList &known, const QString &usage)

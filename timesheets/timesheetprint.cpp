@@ -14,4 +14,13 @@ void prepareHoursReport(TForm15 &form, const MonthRange &month)
     form.prepare();
 }
 
+bool saveHoursReport(const MonthRange &month, const QString &pdfFile, QString *error)
+{
+    TForm15 form; // its query goes with it
+    prepareHoursReport(form, month);
+    const bool saved = form.document().savePdf(pdfFile, error);
+    form.releasePages();
+    return saved;
+}
+
 } // namespace Timesheets
