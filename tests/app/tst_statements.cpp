@@ -5,6 +5,7 @@
 #include "Unit20.h"
 #include "Unit21.h"
 #include "Unit6.h"
+#include "catalog.h"
 #include "dataset.h"
 #include "testdb.h"
 #include "timesheetqueries.h"
@@ -20,6 +21,36 @@ class TestStatements : public QObject
 {
     Q_OBJECT
     TestDb db{QStringLiteral("statements")};
+
+    // The statements the cores build with their values, in every form their
+    // text takes.
+    static QList<QPair<const char *, Statement>> builtStatements()
+    {
+        const QString name = QStringLiteral("Литьё");
+        return {
+            {"insert group", Catalog::insertGroupSql(name, true)},
+            {"update group", Catalog::updateGroupSql(5, name, false)},
+            {"delete group", Catalog::deleteGroupSql(5)},
+            {"kind duplicate", Catalog::kindDuplicateSql(name)},
+            {"kind duplicate of a change", Catalog::kindDuplicateSql(name, 5)},
+            {"insert kind", Catalog::insertKindSql(name)},
+            {"update kind", Catalog::updateKindSql(5, name)},
+            {"delete kind", Catalog::deleteKindSql(5)},
+            {"kind usage", Catalog::kindUsageSql(5)},
+            {"product duplicate", Catalog::productDuplicateSql(name)},
+            {"product duplicate of a change", Catalog::productDuplicateSql(name, 5)},
+            {"insert product", Catalog::insertProductSql(name, QStringLiteral("12.5"), 5)},
+            {"update product", Catalog::updateProductSql(5, name, QStringLiteral("12.5"), 5)},
+            {"delete product's operations", Catalog::deleteProductOperationsSql(5)},
+            {"product's places", Catalog::productPlacesSql(5)},
+            {"delete product's positions", Catalog::deleteProductPositionsSql(5)},
+            {"delete product", Catalog::deleteProductSql(5)},
+            {"operation duplicate", Catalog::operationDuplicateSql(1, 0, 2)},
+            {"operation duplicate of a change", Catalog::operationDuplicateSql(1, 0, 2, 5)},
+            {"insert operation", Catalog::insertOperationSql(1, 0, 2)},
+            {"update operation", Catalog::updateOperationSql(5, 1, 0, 2)},
+        };
+    }
 
 private Q_SLOTS:
     void prepares_data()
@@ -48,6 +79,8 @@ private Q_SLOTS:
         QTest::newRow("i_Report") << f21.i_Report->sql();
         QTest::newRow("XLS_Rep") << f18.XLS_Rep->sql();
         QTest::newRow("hours by day") << Timesheets::hoursByDaySql();
+        for (const auto &[name, statement] : builtStatements())
+            QTest::newRow(name) << statement.sql;
     }
     void prepares()
     {
@@ -55,6 +88,29 @@ private Q_SLOTS:
         QVERIFY(!sql.isEmpty());
         QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(kMainConnection)));
         QVERIFY2(q.prepare(sql), qPrintable(q.lastError().text()));
+    }
+
+    // A built statement brings a value for each of its parameters and none
+    // for a name its text does not use: a misspelt name fails here, not at
+    // a workstation.
+    void valueForEveryParameter_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("values");
+        for (const auto &[name, statement] : builtStatements())
+            QTest::newRow(name) << statement.sql << statement.params.keys();
+    }
+    void valueForEveryParameter()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, values);
+        const auto normal = [](QStringList names) {
+            for (QString &n : names)
+                n = n.toLower();
+            names.sort();
+            return names;
+        };
+        QCOMPARE(normal(values), normal(parameterNames(sql)));
     }
 
     // The hours export and the printed hours sheet show the same figures.
