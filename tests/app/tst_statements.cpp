@@ -7,6 +7,7 @@
 #include "Unit6.h"
 #include "catalog.h"
 #include "dataset.h"
+#include "maintenancework.h"
 #include "testdb.h"
 #include "timesheetqueries.h"
 
@@ -27,7 +28,21 @@ class TestStatements : public QObject
     static QList<QPair<const char *, Statement>> builtStatements()
     {
         const QString name = QStringLiteral("Литьё");
+        const QDate day(2026, 12, 31);
+        const MaintenanceWork::Key key{7, MaintenanceWork::kAveragePiecework, 1, 5};
+        const MaintenanceWork::Record record{key, day, 8, QStringLiteral("100"), true};
         return {
+            {"insert maintenance-work record", MaintenanceWork::insertSql(record, QStringLiteral("240"))},
+            {"update maintenance-work record", MaintenanceWork::updateSql(record, QStringLiteral("240"), 3)},
+            {"place of a record", MaintenanceWork::placeSql(3, false)},
+            {"place of a record, locked", MaintenanceWork::placeSql(3, true)},
+            {"delete maintenance-work record", MaintenanceWork::deleteSql(3)},
+            {"hours of a maintenance key", MaintenanceWork::dayHoursSql(key, day)},
+            {"maintenance rows of a key", MaintenanceWork::rowCountSql(key, day)},
+            {"maintenance cell", MaintenanceWork::cellUpdateSql(key, day, 8)},
+            {"maintenance cell emptied", MaintenanceWork::cellUpdateSql(key, day, QVariant())},
+            {"new maintenance row", MaintenanceWork::rowInsertSql(key, day, 8)},
+            {"average piecework prices", MaintenanceWork::recalculationSql(12, 2026)},
             {"insert group", Catalog::insertGroupSql(name, true)},
             {"update group", Catalog::updateGroupSql(5, name, false)},
             {"delete group", Catalog::deleteGroupSql(5)},
