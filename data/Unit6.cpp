@@ -78,9 +78,13 @@ Dataset &TDataModule6::shiftList(int shift)
 
 bool TDataModule6::CheckDuplicate(const QString &countSql, const QString &message)
 {
+    return CheckDuplicate(Statement{countSql, {}}, message);
+}
+
+bool TDataModule6::CheckDuplicate(const Statement &count, const QString &message)
+{
     Control.close();
-    Control.clearSql();
-    Control.addSql(countSql);
+    Control.setStatement(count);
     Control.open();
     const bool duplicate = Control.value(QStringLiteral("cnt")).toInt() > 0;
     Control.close();

@@ -19,8 +19,9 @@ public:
     bool connectDatabase(const QStringList &arguments, QString *error = nullptr);
     QString connectionString() const { return m_connectionString; }
 
-    // Runs a "select count(...) as cnt" statement; when the count is above
-    // zero the user is told the message and the result is true.
+    // Runs a "select count(...) as cnt" statement on Control; when the count
+    // is above zero the user is told the message and the result is true.
+    bool CheckDuplicate(const Statement &count, const QString &message);
     bool CheckDuplicate(const QString &countSql, const QString &message);
     // A number typed by the user, with its first "," (or else ".") made DbDelim.
     QString ReplaceDecimalSeparator(const QString &text) const;

@@ -9,11 +9,6 @@
 namespace MaintenanceWork {
 namespace {
 
-QString n(qint64 v)
-{
-    return QString::number(v);
-}
-
 Report::Number number(const QString &text)
 {
     const auto parsed = Report::Number::parse(text.trimmed());
@@ -35,8 +30,7 @@ std::optional<Place> placeOf(int id, bool forUpdate, const QString &connection)
 {
     Dataset row;
     row.setConnectionName(connection);
-    row.setSql(QStringLiteral("select id_p, id_o, i_night, id_nom, d_date from accounts_dep.fatigue where id=") + n(id)
-               + (forUpdate ? QStringLiteral(" for update") : QString()));
+    row.setStatement(placeSql(id, forUpdate));
     row.open();
     if (row.isEmpty())
         return std::nullopt;
@@ -45,9 +39,9 @@ std::optional<Place> placeOf(int id, bool forUpdate, const QString &connection)
                  row.value(QStringLiteral("d_date")).toDate()};
 }
 
-int run(const QString &sql, const QString &connection)
+int run(const Statement &statement, const QString &connection)
 {
-    Command command(sql);
+    Command command(statement);
     command.setConnectionName(connection);
     return command.execute();
 }
@@ -74,6 +68,24 @@ Place lockRecord(int id, const QVector<Place> &others, const QString &connection
     if (!(*now == *seen))
         throw UserError(kMoved);
     return *now;
+}
+
+// The hours sheet's column of the day, "d1" .. "d31": a column name, the
+// one piece of these statements that is not a parameter.
+QString dayColumn(const QDate &day)
+{
+    return QStringLiteral("d%1").arg(day.day());
+}
+
+// The maintenance row of the key in the day's month.
+const QString kRowOfKey = QStringLiteral(
+    " where w_id=:w_id and i_type=:i_type and month=:month and year=:year and i_night=:i_night and id_nom=:id_nom");
+
+QHash<QString, QVariant> rowValues(const Key &key, const QDate &day)
+{
+    return {{QStringLiteral("w_id"), key.workerId}, {QStringLiteral("i_type"), key.kind},
+            {QStringLiteral("month"), day.month()},  {QStringLiteral("year"), day.year()},
+            {QStringLiteral("i_night"), key.night},  {QStringLiteral("id_nom"), key.groupId}};
 }
 
 } // namespace
@@ -121,82 +133,120 @@ QString listSql()
         "f.id");
 }
 
-QString insertSql(const Record &r, const QString &price, int shift)
+Statement insertSql(const Record &r, const QString &price, int shift)
 {
-    return QStringLiteral("INSERT INTO accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, "
-                          "price, i_holiday, i_night)VALUES(")
-        + n(r.key.groupId) + QStringLiteral(", ") + n(r.key.kind) + QStringLiteral(" ,") + n(r.key.workerId)
-        + QStringLiteral(", '") + SqlText::date(r.date) + QStringLiteral("', ") + n(r.date.month()) + QStringLiteral(", ")
-        + n(r.date.year()) + QStringLiteral(", ") + n(shift) + QStringLiteral(", ") + n(r.hours) + QStringLiteral(", ")
-        + price + QStringLiteral(", ") + n(r.holiday ? 1 : 0) + QStringLiteral(", ") + n(r.key.night) + QLatin1Char(')');
+    return {QStringLiteral("INSERT INTO accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, "
+                           "price, i_holiday, i_night)VALUES(:id_nom, :id_o ,:id_p, :d_date, :i_mnth, :i_year, :i_smena, "
+                           ":cnt, :price, :i_holiday, :i_night)"),
+            {{QStringLiteral("id_nom"), r.key.groupId},
+             {QStringLiteral("id_o"), r.key.kind},
+             {QStringLiteral("id_p"), r.key.workerId},
+             {QStringLiteral("d_date"), r.date},
+             {QStringLiteral("i_mnth"), r.date.month()},
+             {QStringLiteral("i_year"), r.date.year()},
+             {QStringLiteral("i_smena"), shift},
+             {QStringLiteral("cnt"), r.hours},
+             {QStringLiteral("price"), price},
+             {QStringLiteral("i_holiday"), r.holiday ? 1 : 0},
+             {QStringLiteral("i_night"), r.key.night}}};
 }
 
-QString updateSql(const Record &r, const QString &price, int id)
+Statement updateSql(const Record &r, const QString &price, int id)
 {
-    return QStringLiteral("UPDATE accounts_dep.fatigue SET id_nom=") + n(r.key.groupId) + QStringLiteral(", id_o=")
-        + n(r.key.kind) + QStringLiteral(", id_p=") + n(r.key.workerId) + QStringLiteral(", cnt=") + n(r.hours)
-        + QStringLiteral(", price=") + price + QStringLiteral(", i_holiday=") + n(r.holiday ? 1 : 0)
-        + QStringLiteral(", i_night=") + n(r.key.night) + QStringLiteral(" where id=") + n(id);
+    return {QStringLiteral("UPDATE accounts_dep.fatigue SET id_nom=:id_nom, id_o=:id_o, id_p=:id_p, cnt=:cnt, "
+                           "price=:price, i_holiday=:i_holiday, i_night=:i_night where id=:id"),
+            {{QStringLiteral("id_nom"), r.key.groupId},
+             {QStringLiteral("id_o"), r.key.kind},
+             {QStringLiteral("id_p"), r.key.workerId},
+             {QStringLiteral("cnt"), r.hours},
+             {QStringLiteral("price"), price},
+             {QStringLiteral("i_holiday"), r.holiday ? 1 : 0},
+             {QStringLiteral("i_night"), r.key.night},
+             {QStringLiteral("id"), id}}};
 }
 
-QString dayHoursSql(const Key &key, const QDate &day)
+Statement placeSql(int id, bool forUpdate)
 {
-    return QStringLiteral("select sum(f.cnt) as tim from accounts_dep.fatigue f where f.id_p =") + n(key.workerId)
-        + QStringLiteral("  and f.id_o=") + n(key.kind) + QStringLiteral(" and i_night=") + n(key.night)
-        + QStringLiteral(" and id_nom=") + n(key.groupId) + QStringLiteral(" and f.d_date =to_date('")
-        + SqlText::date(day) + QStringLiteral("', 'DD.MM.YYYY') group by f.id_p, f.d_date");
+    return {QStringLiteral("select id_p, id_o, i_night, id_nom, d_date from accounts_dep.fatigue where id=:id")
+                + (forUpdate ? QStringLiteral(" for update") : QString()),
+            {{QStringLiteral("id"), id}}};
 }
 
-QString recalculationSql(int month, int year)
+Statement deleteSql(int id)
 {
-    const int nextMonth = month == 12 ? 1 : month + 1;
-    const int nextYear = month == 12 ? year + 1 : year;
-    return QStringLiteral(
-               "UPDATE accounts_dep.fatigue f SET price=coalesce((select case when coalesce(sum(s.time),0)::numeric(10,2)=0 "
-               "then 0 else  coalesce(sum((s.kol_vo-s.brak)*(s.cena+s.cena*f.i_holiday+s.cena*f.i_night*0.2))/sum(time),0)"
-               "::numeric(10,2) end as price  from accounts_dep.smena s, ")
-        + QStringLiteral("accounts_dep.person p where  s.data<'01.") + n(nextMonth) + QLatin1Char('.') + n(nextYear)
-        + QStringLiteral("' and s.data>='01.") + n(month) + QLatin1Char('.') + n(year)
-        + QStringLiteral("' and p.id=s.w_id and p.id=f.id_p group by p.id order by fio),0) where i_mnth = ") + n(month)
-        + QStringLiteral(" and i_year = ") + n(year) + QStringLiteral(" and id_o =7778");
+    return {QStringLiteral("delete from accounts_dep.fatigue where id=:id"), {{QStringLiteral("id"), id}}};
+}
+
+Statement dayHoursSql(const Key &key, const QDate &day)
+{
+    return {QStringLiteral("select sum(f.cnt) as tim from accounts_dep.fatigue f where f.id_p =:id_p  and f.id_o=:id_o "
+                           "and i_night=:i_night and id_nom=:id_nom and f.d_date =to_date(:d_date, 'DD.MM.YYYY') group by "
+                           "f.id_p, f.d_date"),
+            {{QStringLiteral("id_p"), key.workerId},
+             {QStringLiteral("id_o"), key.kind},
+             {QStringLiteral("i_night"), key.night},
+             {QStringLiteral("id_nom"), key.groupId},
+             {QStringLiteral("d_date"), SqlText::date(day)}}};
+}
+
+Statement rowCountSql(const Key &key, const QDate &day)
+{
+    return {QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel") + kRowOfKey, rowValues(key, day)};
+}
+
+Statement cellUpdateSql(const Key &key, const QDate &day, const QVariant &hours)
+{
+    QHash<QString, QVariant> values = rowValues(key, day);
+    values.insert(QStringLiteral("tim"), hours);
+    return {QStringLiteral("update accounts_dep.h_tabel set ") + dayColumn(day) + QStringLiteral("=:tim") + kRowOfKey,
+            values};
+}
+
+Statement rowInsertSql(const Key &key, const QDate &day, qint64 hours)
+{
+    QHash<QString, QVariant> values = rowValues(key, day);
+    values.insert(QStringLiteral("tim"), hours);
+    return {QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, month, year, ") + dayColumn(day)
+                + QStringLiteral(", i_night, id_nom) values(:i_type, :w_id, :month, :year, :tim, :i_night, :id_nom)"),
+            values};
+}
+
+Statement recalculationSql(int month, int year)
+{
+    const QDate first(year, month, 1);
+    return {QStringLiteral(
+                "UPDATE accounts_dep.fatigue f SET price=coalesce((select case when coalesce(sum(s.time),0)::numeric(10,2)=0 "
+                "then 0 else  coalesce(sum((s.kol_vo-s.brak)*(s.cena+s.cena*f.i_holiday+s.cena*f.i_night*0.2))/sum(time),0)"
+                "::numeric(10,2) end as price  from accounts_dep.smena s, accounts_dep.person p where  s.data<:date_to and "
+                "s.data>=:date_from and p.id=s.w_id and p.id=f.id_p group by p.id order by fio),0) where i_mnth = :i_mnth "
+                "and i_year = :i_year and id_o =7778"),
+            {{QStringLiteral("date_from"), first},
+             {QStringLiteral("date_to"), first.addMonths(1)},
+             {QStringLiteral("i_mnth"), month},
+             {QStringLiteral("i_year"), year}}};
 }
 
 void updateDayCell(const Key &key, const QDate &day, const QString &connection)
 {
-    const QString rowCondition = QStringLiteral(" where w_id=") + n(key.workerId) + QStringLiteral(" and i_type=")
-        + n(key.kind) + QStringLiteral(" and month=") + n(day.month()) + QStringLiteral(" and year=") + n(day.year());
-    const int rows = selectValue(QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel") + rowCondition
-                                     + QStringLiteral(" and id_nom=") + n(key.groupId) + QStringLiteral(" and i_night=")
-                                     + n(key.night),
-                                 connection)
-                         .toInt();
+    const int rows = selectValue(rowCountSql(key, day), connection).toInt();
     const QVariant hours = selectValue(dayHoursSql(key, day), connection);
     const bool any = hours.isValid() && !hours.isNull() && hours.toLongLong() != 0;
-    const QString tim = any ? n(hours.toLongLong()) : QStringLiteral("NULL");
 
     Command write;
     write.setConnectionName(connection);
-    if (rows != 0) {
-        write.setSql(QStringLiteral("update accounts_dep.h_tabel set d") + n(day.day()) + QLatin1Char('=') + tim
-                     + rowCondition + QStringLiteral(" and i_night=") + n(key.night) + QStringLiteral(" and id_nom=")
-                     + n(key.groupId));
-    } else if (any) {
-        write.setSql(QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, month, year, d") + n(day.day())
-                     + QStringLiteral(", i_night, id_nom) ") + QStringLiteral("values(") + n(key.kind)
-                     + QStringLiteral(", ") + n(key.workerId) + QStringLiteral(", ") + n(day.month())
-                     + QStringLiteral(", ") + n(day.year()) + QStringLiteral(", ") + tim + QStringLiteral(", ")
-                     + n(key.night) + QStringLiteral(", ") + n(key.groupId) + QLatin1Char(')'));
-    } else {
+    if (rows != 0)
+        write.setStatement(cellUpdateSql(key, day, any ? QVariant(hours.toLongLong()) : QVariant()));
+    else if (any)
+        write.setStatement(rowInsertSql(key, day, hours.toLongLong()));
+    else
         return; // no row and nothing to record
-    }
     write.execute();
 }
-
 void save(const Record &r, std::optional<int> changeId, const QString &connection)
 {
     if (r.key.workerId == 0 || r.key.groupId == 0)
         throw UserError(QStringLiteral("Все поля должны быть заполнены!"));
-    checkHours(n(r.hours));
+    checkHours(QString::number(r.hours));
     const QString price = priceText(r.basePrice, r.holiday, r.key.night != 0);
 
     Transaction tx(connection);
@@ -219,7 +269,7 @@ void remove(int id, const QString &connection)
 {
     Transaction tx(connection);
     const Place place = lockRecord(id, {}, connection);
-    run(QStringLiteral("delete from accounts_dep.fatigue where id=") + n(id), connection);
+    run(deleteSql(id), connection);
     updateDayCell(place.key, place.day, connection);
     tx.commit();
 }

@@ -43,13 +43,27 @@ QString priceText(const QString &basePrice, bool holiday, bool night);
 // The amount of a record, hours times price, exact ("1234.56").
 QString amountText(int hours, const QString &price);
 
-// The statements.
+// The statements; all but the list come with their parameters' values.
 // The list of one date's records (parameter d_date), by worker.
 QString listSql();
-QString insertSql(const Record &r, const QString &price, int shift = 1);
-QString updateSql(const Record &r, const QString &price, int id);
-QString dayHoursSql(const Key &key, const QDate &day);
-QString recalculationSql(int month, int year);
+// A new record, and the change of record id, at the price of an hour.
+Statement insertSql(const Record &r, const QString &price, int shift = 1);
+Statement updateSql(const Record &r, const QString &price, int id);
+// Where record id stands; with forUpdate its row stays locked to the end of
+// the transaction.
+Statement placeSql(int id, bool forUpdate);
+Statement deleteSql(int id);
+// The hours of the key's records on the day; no row when there are none.
+Statement dayHoursSql(const Key &key, const QDate &day);
+// The number of maintenance rows of the key in the day's month.
+Statement rowCountSql(const Key &key, const QDate &day);
+// Writes the day's cell of the key's maintenance row: the hours, or empty
+// for a null value.
+Statement cellUpdateSql(const Key &key, const QDate &day, const QVariant &hours);
+// The key's maintenance row of the day's month with the day's hours.
+Statement rowInsertSql(const Key &key, const QDate &day, qint64 hours);
+// The average-piecework prices of a month (see recalculateAveragePiecework).
+Statement recalculationSql(int month, int year);
 
 // Makes the day cell of the key's maintenance row agree with the records:
 // their hours, or empty when none is left; creates the month's row when

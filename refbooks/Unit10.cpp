@@ -104,7 +104,7 @@ void TForm10::Button1Click()
     if (Tag == 1) {
         AddedOperationId = selectValue(Catalog::insertOperationSql(KindId, stage, ProductId)).toInt();
     } else {
-        DataModule6->SQL_exec.setSql(Catalog::updateOperationSql(id, KindId, stage, ProductId));
+        DataModule6->SQL_exec.setStatement(Catalog::updateOperationSql(id, KindId, stage, ProductId));
         DataModule6->SQL_exec.execute();
     }
     oper.reopen();

@@ -127,8 +127,8 @@ void TForm7::Button1Click()
     const int id = Tag == 1 ? 0 : products.intValue(QStringLiteral("id"));
     if (DataModule6->CheckDuplicate(Catalog::productDuplicateSql(mark, id), QStringLiteral("Такая марка изделия уже заведена!")))
         return;
-    DataModule6->SQL_exec.setSql(Tag == 1 ? Catalog::insertProductSql(mark, massa, group)
-                                          : Catalog::updateProductSql(id, mark, massa, group));
+    DataModule6->SQL_exec.setStatement(Tag == 1 ? Catalog::insertProductSql(mark, massa, group)
+                                                : Catalog::updateProductSql(id, mark, massa, group));
     DataModule6->SQL_exec.execute();
     products.reopen();
     accept();

@@ -53,7 +53,7 @@ void TForm9::Button1Click()
     const int id = Tag == 1 ? 0 : kinds.intValue(QStringLiteral("id"));
     if (DataModule6->CheckDuplicate(Catalog::kindDuplicateSql(name, id), QStringLiteral("Такая операция уже заведена!")))
         return;
-    DataModule6->SQL_exec.setSql(Tag == 1 ? Catalog::insertKindSql(name) : Catalog::updateKindSql(id, name));
+    DataModule6->SQL_exec.setStatement(Tag == 1 ? Catalog::insertKindSql(name) : Catalog::updateKindSql(id, name));
     DataModule6->SQL_exec.execute();
     kinds.reopen();
     accept();

@@ -5,7 +5,6 @@
 #include "hourssheet.h"
 #include "periodreports.h"
 #include "reportnumber.h"
-#include "sqltext.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -14,21 +13,15 @@
 namespace Catalog {
 namespace {
 
-QString n(int v)
+// A duplicate count leaves out the row being changed (id > 0).
+Statement excludingId(Statement count, int id)
 {
-    return QString::number(v);
+    if (id > 0) {
+        count.sql += QStringLiteral(" and id<>:id");
+        count.params.insert(QStringLiteral("id"), id);
+    }
+    return count;
 }
-
-QString excludeId(int id)
-{
-    return id > 0 ? QStringLiteral(" and id<>") + n(id) : QString();
-}
-
-// Closes a dataset when leaving a scope, whatever happens.
-struct Closer {
-    Dataset &ds;
-    ~Closer() { ds.close(); }
-};
 
 } // namespace
 
@@ -51,21 +44,21 @@ QString groupUsageSql()
         "gds.id::integer and gds.id_class_item = :id_nom2)");
 }
 
-QString insertGroupSql(const QString &name, bool excluded)
+Statement insertGroupSql(const QString &name, bool excluded)
 {
-    return QStringLiteral("INSERT INTO cmn_classifier.item(s_caption, b_excluded) VALUES(") + SqlText::quoted(name)
-        + QStringLiteral(", ") + n(excluded ? 1 : 0) + QStringLiteral(")");
+    return {QStringLiteral("INSERT INTO cmn_classifier.item(s_caption, b_excluded) VALUES(:s_caption, :b_excluded)"),
+            {{QStringLiteral("s_caption"), name}, {QStringLiteral("b_excluded"), excluded ? 1 : 0}}};
 }
 
-QString updateGroupSql(int id, const QString &name, bool excluded)
+Statement updateGroupSql(int id, const QString &name, bool excluded)
 {
-    return QStringLiteral("UPDATE cmn_classifier.item SET s_caption=") + SqlText::quoted(name)
-        + QStringLiteral(", b_excluded=") + n(excluded ? 1 : 0) + QStringLiteral(" where id=") + n(id);
+    return {QStringLiteral("UPDATE cmn_classifier.item SET s_caption=:s_caption, b_excluded=:b_excluded where id=:id"),
+            {{QStringLiteral("s_caption"), name}, {QStringLiteral("b_excluded"), excluded ? 1 : 0}, {QStringLiteral("id"), id}}};
 }
 
-QString deleteGroupSql(int id)
+Statement deleteGroupSql(int id)
 {
-    return QStringLiteral("DELETE FROM cmn_classifier.item WHERE id=") + n(id);
+    return {QStringLiteral("DELETE FROM cmn_classifier.item WHERE id=:id"), {{QStringLiteral("id"), id}}};
 }
 
 QString productGroupsSql()
@@ -80,31 +73,32 @@ bool isHourlyKind(int id)
     return id == kMaintenanceKind || id == kAveragePieceworkKind;
 }
 
-QString kindDuplicateSql(const QString &name, int id)
+Statement kindDuplicateSql(const QString &name, int id)
 {
-    return QStringLiteral("select count(*) as cnt from accounts_dep.vid_oper where upper(vid)=")
-        + SqlText::quoted(name.toUpper()) + excludeId(id);
+    return excludingId({QStringLiteral("select count(*) as cnt from accounts_dep.vid_oper where upper(vid)=:vid"),
+                        {{QStringLiteral("vid"), name.toUpper()}}},
+                       id);
 }
 
-QString insertKindSql(const QString &name)
+Statement insertKindSql(const QString &name)
 {
-    return QStringLiteral("insert into accounts_dep.vid_oper(vid) values(") + SqlText::quoted(name) + QStringLiteral(")");
+    return {QStringLiteral("insert into accounts_dep.vid_oper(vid) values(:vid)"), {{QStringLiteral("vid"), name}}};
 }
 
-QString updateKindSql(int id, const QString &name)
+Statement updateKindSql(int id, const QString &name)
 {
-    return QStringLiteral("update accounts_dep.vid_oper set vid=") + SqlText::quoted(name) + QStringLiteral(" where id=")
-        + n(id);
+    return {QStringLiteral("update accounts_dep.vid_oper set vid=:vid where id=:id"),
+            {{QStringLiteral("vid"), name}, {QStringLiteral("id"), id}}};
 }
 
-QString deleteKindSql(int id)
+Statement deleteKindSql(int id)
 {
-    return QStringLiteral("delete from accounts_dep.vid_oper where id=") + n(id);
+    return {QStringLiteral("delete from accounts_dep.vid_oper where id=:id"), {{QStringLiteral("id"), id}}};
 }
 
-QString kindUsageSql(int id)
+Statement kindUsageSql(int id)
 {
-    return QStringLiteral("select count(*) as cnt from accounts_dep.oper where vid=") + n(id);
+    return {QStringLiteral("select count(*) as cnt from accounts_dep.oper where vid=:vid"), {{QStringLiteral("vid"), id}}};
 }
 
 QString kindFilter(const QString &typed)
@@ -114,25 +108,28 @@ QString kindFilter(const QString &typed)
 
 // ---- Products ----------------------------------------------------------------
 
-QString productDuplicateSql(const QString &mark, int id)
+Statement productDuplicateSql(const QString &mark, int id)
 {
-    return QStringLiteral("select count(*) as cnt from accounts_dep.izdel where upper(marka)=")
-        + SqlText::quoted(mark.toUpper()) + excludeId(id);
+    return excludingId({QStringLiteral("select count(*) as cnt from accounts_dep.izdel where upper(marka)=:marka"),
+                        {{QStringLiteral("marka"), mark.toUpper()}}},
+                       id);
 }
 
-QString insertProductSql(const QString &mark, const QString &massa, int groupId)
+Statement insertProductSql(const QString &mark, const QString &massa, int groupId)
 {
-    return QStringLiteral("INSERT INTO cmn_gds_and_srv.gds_and_srv(s_caption, s_description, id_msm_bs, massa, "
-                          "id_class_item)VALUES(")
-        + SqlText::quoted(mark) + QStringLiteral(", '', 6, ") + massa + QStringLiteral(",") + n(groupId)
-        + QStringLiteral(")");
+    return {QStringLiteral("INSERT INTO cmn_gds_and_srv.gds_and_srv(s_caption, s_description, id_msm_bs, massa, "
+                           "id_class_item)VALUES(:s_caption, '', 6, :massa,:id_class_item)"),
+            {{QStringLiteral("s_caption"), mark}, {QStringLiteral("massa"), massa}, {QStringLiteral("id_class_item"), groupId}}};
 }
 
-QString updateProductSql(int id, const QString &mark, const QString &massa, int groupId)
+Statement updateProductSql(int id, const QString &mark, const QString &massa, int groupId)
 {
-    return QStringLiteral("UPDATE cmn_gds_and_srv.gds_and_srv SET s_caption=") + SqlText::quoted(mark)
-        + QStringLiteral(", s_description='', id_msm_bs=6, massa=") + massa + QStringLiteral(", id_class_item=")
-        + n(groupId) + QStringLiteral(" where id=") + n(id);
+    return {QStringLiteral("UPDATE cmn_gds_and_srv.gds_and_srv SET s_caption=:s_caption, s_description='', id_msm_bs=6, "
+                           "massa=:massa, id_class_item=:id_class_item where id=:id"),
+            {{QStringLiteral("s_caption"), mark},
+             {QStringLiteral("massa"), massa},
+             {QStringLiteral("id_class_item"), groupId},
+             {QStringLiteral("id"), id}}};
 }
 
 QString productFilter(const QString &typed)
@@ -160,6 +157,29 @@ QDate productCutoff(const QDate &today)
     return QDate(2000, m - 1, 1);
 }
 
+Statement deleteProductOperationsSql(int productId)
+{
+    return {QStringLiteral("delete from accounts_dep.oper o where o.i_id =:id"), {{QStringLiteral("id"), productId}}};
+}
+
+Statement productPlacesSql(int productId)
+{
+    return {QStringLiteral("select distinct w_id, data from accounts_dep.smena where i_id=:id and w_id is not null and "
+                           "data is not null"),
+            {{QStringLiteral("id"), productId}}};
+}
+
+Statement deleteProductPositionsSql(int productId)
+{
+    return {QStringLiteral("delete from accounts_dep.smena s where s.i_id =:id returning s.w_id, s.smena, s.data"),
+            {{QStringLiteral("id"), productId}}};
+}
+
+Statement deleteProductSql(int productId)
+{
+    return {QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=:id"), {{QStringLiteral("id"), productId}}};
+}
+
 ProductUse productUse(int productId, const QDate &today)
 {
     Dataset positions(QStringLiteral("select count(*) as cnt from accounts_dep.smena s where s.i_id =:id_ii and "
@@ -177,16 +197,15 @@ void deleteProduct(int productId, const ProductDelete &what)
 {
     if (!what.operations && !what.positions && !what.product)
         return;
-    const QString id = n(productId);
     Transaction tx;
     if (what.operations)
-        Command(QStringLiteral("delete from accounts_dep.oper o where o.i_id =") + id).execute();
+        Command(deleteProductOperationsSql(productId)).execute();
 
     if (what.positions) {
         // The workers and months whose day cells the delete changes: locked
         // in the hours sheet's order before any position goes.
-        Dataset places(QStringLiteral("select distinct w_id, data from accounts_dep.smena where i_id=") + id
-                       + QStringLiteral(" and w_id is not null and data is not null"));
+        Dataset places;
+        places.setStatement(productPlacesSql(productId));
         places.open();
         QVector<HoursSheet::WorkerMonth> months;
         for (int row = 0; row < places.recordCount(); ++row)
@@ -196,8 +215,8 @@ void deleteProduct(int productId, const ProductDelete &what)
 
         // What was really deleted decides which cells to recompute (a
         // position saved meanwhile by another workstation included).
-        Dataset deleted(QStringLiteral("delete from accounts_dep.smena s where s.i_id =") + id
-                        + QStringLiteral(" returning s.w_id, s.smena, s.data"));
+        Dataset deleted;
+        deleted.setStatement(deleteProductPositionsSql(productId));
         deleted.open();
         struct Cell {
             int worker, shift;
@@ -222,7 +241,7 @@ void deleteProduct(int productId, const ProductDelete &what)
     }
 
     if (what.product)
-        Command(QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=") + id).execute();
+        Command(deleteProductSql(productId)).execute();
     tx.commit();
 }
 
@@ -239,26 +258,33 @@ QString allOperationsSql()
         "order by izdel.marka, vid_oper.vid, oper.naimen");
 }
 
-QString operationDuplicateSql(int kind, int stage, int product, int id)
+Statement operationDuplicateSql(int kind, int stage, int product, int id)
 {
+    const QHash<QString, QVariant> values{
+        {QStringLiteral("vid"), kind}, {QStringLiteral("naimen"), stage}, {QStringLiteral("i_id"), product}};
     if (id > 0)
-        return QStringLiteral("select count(*) as cnt from accounts_dep.OPER where vid=") + n(kind)
-            + QStringLiteral(" and naimen=") + n(stage) + QStringLiteral(" and i_id=") + n(product)
-            + QStringLiteral(" and id<>") + n(id);
-    return QStringLiteral("select count(ID) as cnt from accounts_dep.OPER where vid=") + n(kind)
-        + QStringLiteral(" and naimen=") + n(stage) + QStringLiteral(" and i_id=") + n(product);
+        return excludingId({QStringLiteral("select count(*) as cnt from accounts_dep.OPER where vid=:vid and "
+                                           "naimen=:naimen and i_id=:i_id"),
+                            values},
+                           id);
+    return {QStringLiteral("select count(ID) as cnt from accounts_dep.OPER where vid=:vid and naimen=:naimen and i_id=:i_id"),
+            values};
 }
 
-QString insertOperationSql(int kind, int stage, int product)
+Statement insertOperationSql(int kind, int stage, int product)
 {
-    return QStringLiteral("insert into accounts_dep.oper(vid, naimen, i_id, cena_new)values (") + n(kind)
-        + QStringLiteral(", ") + n(stage) + QStringLiteral(", ") + n(product) + QStringLiteral(", 0) returning id");
+    return {QStringLiteral("insert into accounts_dep.oper(vid, naimen, i_id, cena_new)values (:vid, :naimen, :i_id, 0) "
+                           "returning id"),
+            {{QStringLiteral("vid"), kind}, {QStringLiteral("naimen"), stage}, {QStringLiteral("i_id"), product}}};
 }
 
-QString updateOperationSql(int id, int kind, int stage, int product)
+Statement updateOperationSql(int id, int kind, int stage, int product)
 {
-    return QStringLiteral("update accounts_dep.oper set vid=") + n(kind) + QStringLiteral(", naimen=") + n(stage)
-        + QStringLiteral(",  i_id=") + n(product) + QStringLiteral(" where id=") + n(id);
+    return {QStringLiteral("update accounts_dep.oper set vid=:vid, naimen=:naimen,  i_id=:i_id where id=:id"),
+            {{QStringLiteral("vid"), kind},
+             {QStringLiteral("naimen"), stage},
+             {QStringLiteral("i_id"), product},
+             {QStringLiteral("id"), id}}};
 }
 
 QString operationExportSql()
@@ -274,9 +300,9 @@ bool exportOperations(Dataset &XLS_Rep, ExcelWriter &writer, const std::function
 {
     XLS_Rep.close();
     XLS_Rep.setSql(operationExportSql());
-    Closer closer{XLS_Rep};
+    const auto closer = closeAtExit(XLS_Rep);
     XLS_Rep.open();
-    if (writer.OpenWorkbook(QString()) == -1)
+    if (!openExport(writer, WhileFilling::AsItIs))
         return false;
     const int total = XLS_Rep.recordCount();
     if (setCaption)
@@ -315,10 +341,10 @@ bool exportOperations(Dataset &XLS_Rep, ExcelWriter &writer, const std::function
 
 // ---- Deletes the database refuses ------------------------------------------------
 
-void runDelete(const QString &sql, const QString &inUse)
+void runDelete(const Statement &statement, const QString &inUse)
 {
     try {
-        Command(sql).execute();
+        Command(statement).execute();
     } catch (const DbError &e) {
         // foreign_key_violation, restrict_violation
         if (e.sqlState() == QLatin1String("23503") || e.sqlState() == QLatin1String("23001"))

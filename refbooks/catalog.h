@@ -1,15 +1,17 @@
 #pragma once
 
+#include "dataset.h"
+
 #include <QDate>
 #include <QString>
 #include <functional>
 
-class Dataset;
 class ExcelWriter;
 
 // Statements and checks of the books of nomenclature groups, kinds of
-// operation, products and operations. Every typed name reaches SQL only as a
-// quoted literal; numbers are checked before they are written.
+// operation, products and operations. Typed names and every other value
+// reach the server as parameter values of the statements, never in their
+// text; numbers are checked before they are written.
 namespace Catalog {
 
 // ---- Nomenclature groups (cmn_classifier.item, level 2) -------------------
@@ -17,9 +19,9 @@ namespace Catalog {
 QString groupListSql();
 // Products, maintenance-work records and shift positions of a group.
 QString groupUsageSql();
-QString insertGroupSql(const QString &name, bool excluded);
-QString updateGroupSql(int id, const QString &name, bool excluded);
-QString deleteGroupSql(int id);
+Statement insertGroupSql(const QString &name, bool excluded);
+Statement updateGroupSql(int id, const QString &name, bool excluded);
+Statement deleteGroupSql(int id);
 // The groups a product may be put in: those in use.
 QString productGroupsSql();
 
@@ -32,20 +34,20 @@ bool isHourlyKind(int id);
 
 // Counts kinds with the name in any letter case; excludeId > 0 leaves that
 // kind out (a change of its own name).
-QString kindDuplicateSql(const QString &name, int excludeId = 0);
-QString insertKindSql(const QString &name);
-QString updateKindSql(int id, const QString &name);
-QString deleteKindSql(int id);
+Statement kindDuplicateSql(const QString &name, int excludeId = 0);
+Statement insertKindSql(const QString &name);
+Statement updateKindSql(int id, const QString &name);
+Statement deleteKindSql(int id);
 // Operations and maintenance-work records of a kind.
-QString kindUsageSql(int id);
+Statement kindUsageSql(int id);
 QString kindFilter(const QString &typed); // "vid like 'typed%'"
 
 // ---- Products (cmn_gds_and_srv.gds_and_srv under accounts_dep.izdel) ------
 
-QString productDuplicateSql(const QString &mark, int excludeId = 0);
+Statement productDuplicateSql(const QString &mark, int excludeId = 0);
 // massa is a checked number text with "." (see massaText).
-QString insertProductSql(const QString &mark, const QString &massa, int groupId);
-QString updateProductSql(int id, const QString &mark, const QString &massa, int groupId);
+Statement insertProductSql(const QString &mark, const QString &massa, int groupId);
+Statement updateProductSql(int id, const QString &mark, const QString &massa, int groupId);
 QString productFilter(const QString &typed); // "marka like 'typed%'"
 QString groupFilter(const QString &typed);   // "s_caption like 'typed%'"
 
@@ -71,6 +73,14 @@ struct ProductDelete {
     bool product = false;
 };
 
+// The statements of a product's delete: its operations; the workers and
+// days of its positions; its positions, returning the worker, shift and day
+// of each; the product.
+Statement deleteProductOperationsSql(int productId);
+Statement productPlacesSql(int productId);
+Statement deleteProductPositionsSql(int productId);
+Statement deleteProductSql(int productId);
+
 // Runs the chosen deletes in one transaction. When positions go, the
 // hours-sheet day cells of their workers, shifts and days are recomputed
 // under the hours sheet's locks in the same transaction. Throws DbError or
@@ -83,9 +93,10 @@ void deleteProduct(int productId, const ProductDelete &what);
 // price record (empty price, count 0). The picker keeps the data module's
 // list of priced operations.
 QString allOperationsSql();
-QString operationDuplicateSql(int kind, int stage, int product, int excludeId = 0);
-QString insertOperationSql(int kind, int stage, int product);
-QString updateOperationSql(int id, int kind, int stage, int product);
+Statement operationDuplicateSql(int kind, int stage, int product, int excludeId = 0);
+// Returns the new operation's id.
+Statement insertOperationSql(int kind, int stage, int product);
+Statement updateOperationSql(int id, int kind, int stage, int product);
 // Every operation with its cena_new, for the export.
 QString operationExportSql();
 
@@ -100,6 +111,6 @@ bool exportOperations(Dataset &XLS_Rep, ExcelWriter &writer, const std::function
 
 // Runs a delete; a refusal of the database because rows elsewhere still
 // refer to the deleted one becomes UserError with the sentence given.
-void runDelete(const QString &sql, const QString &inUse);
+void runDelete(const Statement &statement, const QString &inUse);
 
 } // namespace Catalog

@@ -6,7 +6,7 @@
 #include "messages.h"
 #include "periodreports.h"
 #include "reportform.h"
-#include "spreadsheet.h"
+#include "scopeguard.h"
 
 #include <QDate>
 #include <QDir>
@@ -69,9 +69,8 @@ int runReportBatch(const QStringList &arguments)
 
 int runReportBatch(const QStringList &arguments, const BatchConnector &connect)
 {
-    return runBatchCommand([&](BatchMessages &output) -> int {
-        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            throw Failure{QStringLiteral("Для печати отчетов программе нужен графический модуль Qt"), 1};
+    return runBatchCommand([&](BatchMessages &) -> int {
+        requireGuiApplication();
 
         QStringList args = arguments;
         if (args.isEmpty())
@@ -132,32 +131,49 @@ int runReportBatch(const QStringList &arguments, const BatchConnector &connect)
         if (!connect(options.value(QStringLiteral("--db")), options.value(QStringLiteral("--server")), &why))
             throw Failure{QStringLiteral("Подключение к БД отсутсвует!!!\n") + why, 1};
 
-        if (command == QLatin1String("report")) {
-            const PeriodReports::ReportRun r = PeriodReports::report(kind);
-            struct Closer {
-                Dataset *query;
-                ~Closer() { query->close(); }
-            } closer{r.query};
-            PeriodReports::prepare(r, from, to, productKind);
-            const bool saved = r.form->document().savePdf(file, &why);
-            r.form->releasePages();
-            if (!saved)
-                throw Failure{why, 1};
-        } else {
-            Spreadsheet::XlsxApplication application;
-            application.setFixedFile(file);
-            application.setOpenAfterSaving(false);
-            Spreadsheet::ProviderScope scope([&application](QString *) { return &application; });
-            ExcelWriter writer;
-            Dataset XLS_Rep(PeriodReports::productExportSql());
-            const bool done = PeriodReports::exportProducts(XLS_Rep, writer, from, to, productKind, {});
-            if (!done || output.errors > 0)
-                throw Failure{QStringLiteral("Выгрузка не выполнена"), 1};
-        }
+        if (command == QLatin1String("report"))
+            return printPeriodReport(kind, from, to, productKind, file);
+        return exportProductSummary(from, to, productKind, file);
+    });
+}
+
+int printPeriodReport(PeriodReports::Kind kind, const QDate &from, const QDate &to, int productKind,
+                      const QString &pdfFile)
+{
+    return runBatchCommand([&](BatchMessages &output) -> int {
+        requireGuiApplication();
+        const PeriodReports::ReportRun r = PeriodReports::report(kind);
+        const auto closer = closeAtExit(*r.query);
+        PeriodReports::prepare(r, from, to, productKind);
+        QString why;
+        const bool saved = r.form->document().savePdf(pdfFile, &why);
+        r.form->releasePages();
+        if (!saved)
+            throw Failure{why, 1};
         if (output.errors > 0)
             throw Failure{QStringLiteral("Отчет не выполнен"), 1};
         return 0;
     });
+}
+
+int exportProductSummary(const QDate &from, const QDate &to, int productKind, const QString &xlsxFile)
+{
+    return runBatchCommand([&](BatchMessages &output) -> int {
+        requireGuiApplication();
+        const bool done = writeWorkbookFile(xlsxFile, [&](ExcelWriter &writer) {
+            Dataset XLS_Rep(PeriodReports::productExportSql());
+            return PeriodReports::exportProducts(XLS_Rep, writer, from, to, productKind, {});
+        });
+        if (!done || output.errors > 0)
+            throw Failure{QStringLiteral("Выгрузка не выполнена"), 1};
+        return 0;
+    });
+}
+
+void requireGuiApplication()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        throw BatchFailure{QStringLiteral("Для печати отчетов программе нужен графический модуль Qt"), 1};
 }
 
 QHash<QString, QString> parseBatchOptions(QStringList arguments, const QStringList &known, const QString &usage)
@@ -184,10 +200,7 @@ int runBatchCommand(const std::function<int(BatchMessages &output)> &body)
 {
     BatchMessages output;
     Msg::Service *previous = Msg::setService(&output);
-    struct Restore {
-        Msg::Service *service;
-        ~Restore() { Msg::setService(service); }
-    } restore{previous};
+    const ScopeGuard restore([previous] { Msg::setService(previous); });
     try {
         return body(output);
     } catch (const BatchFailure &f) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "messages.h"
+#include "periodreports.h"
 
 #include <QHash>
 #include <QString>
@@ -28,6 +29,16 @@ int runReportBatch(const QStringList &arguments);
 using BatchConnector = std::function<bool(const QString &database, const QString &server, QString *error)>;
 int runReportBatch(const QStringList &arguments, const BatchConnector &connect);
 
+// The two commands with their arguments read: "report <kind>" prints the
+// period from `from` to `to` (not included) into a PDF file, "export
+// products" writes the period's product summary into an .xlsx file. They
+// run on the program's connection, which is open already, and return the
+// command's exit code: 0, or 1 with the reason in Russian on the error
+// output.
+int printPeriodReport(PeriodReports::Kind kind, const QDate &from, const QDate &to, int productKind,
+                      const QString &pdfFile);
+int exportProductSummary(const QDate &from, const QDate &to, int productKind, const QString &xlsxFile);
+
 // Message boxes of a batch run become lines on the error output; errors are
 // counted.
 class BatchMessages : public Msg::Service
@@ -47,6 +58,10 @@ struct BatchFailure {
     QString message;
     int code;
 };
+
+// The commands that print or export lay out their pages with Qt's painting:
+// a BatchFailure (code 1) when the program runs without a QGuiApplication.
+void requireGuiApplication();
 
 // A line of a batch command on the output, or on the error output.
 void printBatchLine(const QString &text, bool error = false);

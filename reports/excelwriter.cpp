@@ -58,6 +58,25 @@ int ExcelWriter::WriteCell(int sheet, int column, int row, const QString &text, 
     return 1;
 }
 
+bool openExport(ExcelWriter &writer, WhileFilling whileFilling)
+{
+    if (writer.OpenWorkbook(QString()) == -1)
+        return false;
+    if (whileFilling == WhileFilling::Hidden)
+        writer.SetVisible(false);
+    return true;
+}
+
+bool writeWorkbookFile(const QString &fileName, const std::function<bool(ExcelWriter &writer)> &fill)
+{
+    Spreadsheet::XlsxApplication application;
+    application.setFixedFile(fileName);
+    application.setOpenAfterSaving(false);
+    const Spreadsheet::ProviderScope scope([&application](QString *) { return &application; });
+    ExcelWriter writer;
+    return fill(writer);
+}
+
 ExcelWriter &sharedExcelWriter()
 {
     static ExcelWriter writer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace Spreadsheet {
 class Application;
@@ -40,3 +41,19 @@ private:
 
 // The writer shared by the summary reports window and the operations list.
 ExcelWriter &sharedExcelWriter();
+
+// How the spreadsheet application shows while an export fills its
+// workbook: the timesheets hide it until their last cell, the other
+// exports leave it as it is.
+enum class WhileFilling { AsItIs, Hidden };
+
+// The first step of every export: a new workbook from the writer, hidden
+// while it is filled when asked. False when it could not be opened (the
+// user has been told); the export then stops and writes nothing.
+bool openExport(ExcelWriter &writer, WhileFilling whileFilling);
+
+// The batch commands' exports: what `fill` writes through the writer it is
+// given goes into exactly this file, and the file is not opened on the
+// desktop. While `fill` runs, every writer's OpenWorkbook gets this file's
+// workbook. Returns what `fill` returns.
+bool writeWorkbookFile(const QString &fileName, const std::function<bool(ExcelWriter &writer)> &fill);

@@ -22,13 +22,6 @@ Form *ensure(Form *&global)
     return global;
 }
 
-// Closes a query when the work with it ends, also by an exception.
-struct Closer
-{
-    Dataset &query;
-    ~Closer() { query.close(); }
-};
-
 } // namespace
 
 ReportRun report(Kind kind)
@@ -107,10 +100,10 @@ bool exportProducts(Dataset &XLS_Rep, ExcelWriter &writer, const QDate &from, co
     XLS_Rep.setParam(QStringLiteral("data1"), from);
     XLS_Rep.setParam(QStringLiteral("data2"), to);
     setProductKind(XLS_Rep, productKind);
-    Closer closer{XLS_Rep};
+    const auto closer = closeAtExit(XLS_Rep);
     XLS_Rep.open();
 
-    if (writer.OpenWorkbook(QString()) == -1)
+    if (!openExport(writer, WhileFilling::AsItIs))
         return false;
     const int total = XLS_Rep.recordCount();
     if (setCaption)

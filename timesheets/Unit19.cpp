@@ -226,12 +226,9 @@ void TForm19::Button6Click()
 
 void TForm19::Button2Click()
 {
-    if (!Form15)
-        return;
     WaitCursor wait;
     const HeldControls held({Picker, Button1, Button2, Button5, Button6});
-    Timesheets::exportHours(*Form15->H_Tabel, sharedExcelWriter(), month(),
-                            [this](const QString &caption) { Button2->setText(caption); });
+    Timesheets::exportHours(sharedExcelWriter(), month(), [this](const QString &caption) { Button2->setText(caption); });
 }
 
 void TForm19::showForMonth(const QDate &day)

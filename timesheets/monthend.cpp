@@ -37,24 +37,32 @@ QString size(qint64 bytes)
 
 const QVector<Output> &outputs()
 {
+    using TimesheetBatch::Sheet;
+    const auto timesheet = [](Sheet sheet, const QString &title) {
+        return Output{title, QStringLiteral("xlsx"), [sheet](const MonthRange &month, const QString &file) {
+                          return TimesheetBatch::exportTimesheet(sheet, month, file);
+                      }};
+    };
+    // A period report of the whole month, every kind of product.
+    const auto report = [](PeriodReports::Kind kind, const QString &title) {
+        return Output{title, QStringLiteral("pdf"), [kind](const MonthRange &month, const QString &file) {
+                          return printPeriodReport(kind, month.first(), month.next(), PeriodReports::AllProducts, file);
+                      }};
+    };
     static const QVector<Output> list = {
-        {QStringLiteral("export"), QStringLiteral("hours"), QStringLiteral("--xlsx"), QStringLiteral("Табель по времени")},
-        {QStringLiteral("export"), QStringLiteral("piecework"), QStringLiteral("--xlsx"), QStringLiteral("Табель сделка")},
-        {QStringLiteral("export"), QStringLiteral("general"), QStringLiteral("--xlsx"), QStringLiteral("Общий табель")},
-        {QStringLiteral("export"), QStringLiteral("maintenance"), QStringLiteral("--xlsx"), QStringLiteral("Табель хоз. работ")},
-        {QStringLiteral("export"), QStringLiteral("average"), QStringLiteral("--xlsx"), QStringLiteral("Табель ср. сдельная")},
-        {QStringLiteral("export"), QStringLiteral("maintenance-groups"), QStringLiteral("--xlsx"),
-         QStringLiteral("Табель хоз. работ по ном. группам")},
-        {QStringLiteral("export"), QStringLiteral("average-groups"), QStringLiteral("--xlsx"),
-         QStringLiteral("Табель ср. сдельная по ном. группам")},
-        {QStringLiteral("export"), QStringLiteral("payroll"), QStringLiteral("--xlsx"), QStringLiteral("Общий табель ЗП")},
-        {QStringLiteral("report"), QStringLiteral("hours"), QStringLiteral("--pdf"), QStringLiteral("Часы по дням")},
-        {QStringLiteral("report"), QStringLiteral("workers"), QStringLiteral("--pdf"), QStringLiteral("Отчет по рабочим")},
-        {QStringLiteral("report"), QStringLiteral("workers-detailed"), QStringLiteral("--pdf"),
-         QStringLiteral("Отчет по рабочим подробный")},
-        {QStringLiteral("report"), QStringLiteral("products"), QStringLiteral("--pdf"), QStringLiteral("Отчет по продукции")},
-        {QStringLiteral("report"), QStringLiteral("products-detailed"), QStringLiteral("--pdf"),
-         QStringLiteral("Отчет по продукции подробный")},
+        timesheet(Sheet::Hours, QStringLiteral("Табель по времени")),
+        timesheet(Sheet::Piecework, QStringLiteral("Табель сделка")),
+        timesheet(Sheet::General, QStringLiteral("Общий табель")),
+        timesheet(Sheet::Maintenance, QStringLiteral("Табель хоз. работ")),
+        timesheet(Sheet::Average, QStringLiteral("Табель ср. сдельная")),
+        timesheet(Sheet::MaintenanceGroups, QStringLiteral("Табель хоз. работ по ном. группам")),
+        timesheet(Sheet::AverageGroups, QStringLiteral("Табель ср. сдельная по ном. группам")),
+        timesheet(Sheet::Payroll, QStringLiteral("Общий табель ЗП")),
+        {QStringLiteral("Часы по дням"), QStringLiteral("pdf"), TimesheetBatch::printHoursByDay},
+        report(PeriodReports::Kind::Workers, QStringLiteral("Отчет по рабочим")),
+        report(PeriodReports::Kind::WorkersDetailed, QStringLiteral("Отчет по рабочим подробный")),
+        report(PeriodReports::Kind::Products, QStringLiteral("Отчет по продукции")),
+        report(PeriodReports::Kind::ProductsDetailed, QStringLiteral("Отчет по продукции подробный")),
     };
     return list;
 }
@@ -64,7 +72,7 @@ QString fileName(const Output &output, const MonthRange &month)
     return QStringLiteral("%1-%2 %3.%4")
         .arg(month.year)
         .arg(month.month, 2, 10, QLatin1Char('0'))
-        .arg(output.title, output.option == QLatin1String("--pdf") ? QStringLiteral("pdf") : QStringLiteral("xlsx"));
+        .arg(output.title, output.extension);
 }
 
 int run(const QStringList &arguments, const BatchConnector &connect)
@@ -104,13 +112,9 @@ int run(const QStringList &arguments, const BatchConnector &connect)
         QString why;
         if (!connect(options.value(QStringLiteral("--db")), options.value(QStringLiteral("--server")), &why))
             throw Failure{QStringLiteral("Подключение к БД отсутсвует!!!\n") + why, 1};
-        // Every step below runs on the connection made here.
-        const BatchConnector connected = [](const QString &, const QString &, QString *) { return true; };
-        const QStringList period = {QStringLiteral("--month"), QString::number(month.month), QStringLiteral("--year"),
-                                    QString::number(month.year)};
-
-        // The hours sheet first, so that every file reads the month's hours
-        // as its records give them.
+        // Every step below runs on the connection made here. The hours sheet
+        // first, so that every file reads the month's hours as its records
+        // give them.
         const std::pair<HoursRebuild::Kind, QString> rebuilds[] = {
             {HoursRebuild::Kind::Shifts, QStringLiteral("по сменам")},
             {HoursRebuild::Kind::Maintenance, QStringLiteral("хоз. работ и ср. сдельной")}};
@@ -127,19 +131,13 @@ int run(const QStringList &arguments, const BatchConnector &connect)
             }
         }
 
-        const QString from = month.first().toString(QStringLiteral("dd.MM.yyyy"));
-        const QString to = month.next().toString(QStringLiteral("dd.MM.yyyy"));
         QStringList written;
         for (const Output &o : outputs()) {
             const QString name = fileName(o, month);
             const QString file = QDir(work.path()).filePath(name);
-            QStringList command = {o.command, o.what};
-            const bool periodReport = o.command == QLatin1String("report") && o.what != QLatin1String("hours");
-            command += periodReport ? QStringList{QStringLiteral("--from"), from, QStringLiteral("--to"), to} : period;
-            command += {o.option, file};
             QElapsedTimer clock;
             clock.start();
-            const int code = periodReport ? runReportBatch(command, connected) : TimesheetBatch::run(command, connected);
+            const int code = o.write(month, file);
             if (code != 0 || !QFileInfo::exists(file))
                 throw Failure{QStringLiteral("Закрытие месяца прервано на файле «%1»; в папке ничего не изменено").arg(name), 1};
             written << name;

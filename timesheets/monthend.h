@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The payroll office's month-end in one command, run on the first working
 // day of the month:
@@ -25,10 +26,11 @@
 namespace MonthEnd {
 
 struct Output {
-    QString command; // the batch command that writes it: "export", "report"
-    QString what;    // its first argument: "piecework", "workers-detailed"
-    QString option;  // "--xlsx" or "--pdf"
-    QString title;   // the file name after the month, without the extension
+    QString title;     // the file name after the month, without the extension
+    QString extension; // "xlsx" or "pdf"
+    // Writes the month's file by the code of its batch command; that
+    // command's exit code.
+    std::function<int(const MonthRange &month, const QString &file)> write;
 };
 
 // Every file of a month-end, in the order they are written.

@@ -1,17 +1,13 @@
 #include "timesheetbatch.h"
 #include "monthend.h"
-#include "Unit15.h"
 #include "dataset.h"
 #include "dberror.h"
 #include "excelwriter.h"
 #include "rebuild.h"
-#include "spreadsheet.h"
 #include "timesheetexport.h"
 #include "timesheetprint.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QHash>
 #include <QTextStream>
 
@@ -19,10 +15,16 @@ namespace TimesheetBatch {
 
 namespace {
 
-const QStringList kSheets = {QStringLiteral("hours"), QStringLiteral("piecework"), QStringLiteral("general"),
-                             QStringLiteral("maintenance"), QStringLiteral("average"),
-                             QStringLiteral("maintenance-groups"), QStringLiteral("average-groups"),
-                             QStringLiteral("payroll")};
+const QHash<QString, Sheet> kSheets = {
+    {QStringLiteral("hours"), Sheet::Hours},
+    {QStringLiteral("piecework"), Sheet::Piecework},
+    {QStringLiteral("general"), Sheet::General},
+    {QStringLiteral("maintenance"), Sheet::Maintenance},
+    {QStringLiteral("average"), Sheet::Average},
+    {QStringLiteral("maintenance-groups"), Sheet::MaintenanceGroups},
+    {QStringLiteral("average-groups"), Sheet::AverageGroups},
+    {QStringLiteral("payroll"), Sheet::Payroll},
+};
 
 QString usage()
 {
@@ -51,15 +53,48 @@ int number(const QHash<QString, QString> &options, const QString &name, int low,
     return v;
 }
 
-Timesheets::Variant variantOf(const QString &name)
+Timesheets::Variant variantOf(Sheet sheet)
 {
-    if (name == QLatin1String("piecework"))
+    switch (sheet) {
+    case Sheet::Piecework:
         return Timesheets::Variant::Piecework;
-    if (name == QLatin1String("general"))
+    case Sheet::General:
         return Timesheets::Variant::General;
-    if (name == QLatin1String("maintenance"))
+    case Sheet::Maintenance:
         return Timesheets::Variant::Maintenance;
-    return Timesheets::Variant::Average;
+    default:
+        return Timesheets::Variant::Average;
+    }
+}
+
+// The workbook of one timesheet of the month through the writer.
+bool writeSheet(Sheet sheet, const MonthRange &month, ExcelWriter &writer)
+{
+    switch (sheet) {
+    case Sheet::Hours:
+        return Timesheets::exportHours(writer, month, {});
+    case Sheet::MaintenanceGroups:
+    case Sheet::AverageGroups: {
+        const int kind = sheet == Sheet::MaintenanceGroups ? 7777 : 7778;
+        Dataset query(Timesheets::groupSheetSql(kind));
+        Timesheets::bindGroupSheet(query, month);
+        query.open();
+        return Timesheets::exportGroupSheet(query, kind, writer, month.caption(), {});
+    }
+    case Sheet::Payroll: {
+        Dataset query(Timesheets::payrollSql());
+        Timesheets::bindPayroll(query, month);
+        query.open();
+        return Timesheets::exportPayroll(query, writer, month.caption(), {});
+    }
+    default: {
+        const Timesheets::Variant variant = variantOf(sheet);
+        Dataset query(Timesheets::sheetSql(variant));
+        Timesheets::bindSheet(query, variant, month);
+        query.open();
+        return Timesheets::exportSheet(query, variant, writer, month.caption(), {});
+    }
+    }
 }
 
 } // namespace
@@ -76,7 +111,7 @@ bool handles(const QStringList &arguments)
 
 int run(const QStringList &arguments, const BatchConnector &connect)
 {
-    return runBatchCommand([&](BatchMessages &output) -> int {
+    return runBatchCommand([&](BatchMessages &) -> int {
         QStringList args = arguments;
         if (args.isEmpty())
             throw Failure{usage(), 2};
@@ -112,8 +147,8 @@ int run(const QStringList &arguments, const BatchConnector &connect)
                 throw Failure{QStringLiteral("Не указан параметр %1.\n").arg(r) + usage(), 2};
         const MonthRange month(number(options, QStringLiteral("--year"), 1900, 9999),
                                number(options, QStringLiteral("--month"), 1, 12));
-        if (!rebuild && !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            throw Failure{QStringLiteral("Для печати отчетов программе нужен графический модуль Qt"), 1};
+        if (!rebuild)
+            requireGuiApplication();
 
         QString why;
         if (!connect(options.value(QStringLiteral("--db")), options.value(QStringLiteral("--server")), &why))
@@ -135,45 +170,30 @@ int run(const QStringList &arguments, const BatchConnector &connect)
         }
 
         const QString file = QDir::current().absoluteFilePath(options.value(output_));
-        if (command == QLatin1String("report")) {
-            TForm15 form;
-            Timesheets::prepareHoursReport(form, month);
-            const bool saved = form.document().savePdf(file, &why);
-            form.releasePages();
-            form.H_Tabel->close();
-            if (!saved)
-                throw Failure{why, 1};
-        } else {
-            Spreadsheet::XlsxApplication application;
-            application.setFixedFile(file);
-            application.setOpenAfterSaving(false);
-            Spreadsheet::ProviderScope scope([&application](QString *) { return &application; });
-            ExcelWriter writer;
-            bool done = false;
-            if (what == QLatin1String("hours")) {
-                TForm15 form;
-                done = Timesheets::exportHours(*form.H_Tabel, writer, month, {});
-            } else if (what.endsWith(QLatin1String("-groups"))) {
-                const int kind = what == QLatin1String("maintenance-groups") ? 7777 : 7778;
-                Dataset sheet(Timesheets::groupSheetSql(kind));
-                Timesheets::bindGroupSheet(sheet, month);
-                sheet.open();
-                done = Timesheets::exportGroupSheet(sheet, kind, writer, month.caption(), {});
-            } else if (what == QLatin1String("payroll")) {
-                Dataset sheet(Timesheets::payrollSql());
-                Timesheets::bindPayroll(sheet, month);
-                sheet.open();
-                done = Timesheets::exportPayroll(sheet, writer, month.caption(), {});
-            } else {
-                const Timesheets::Variant variant = variantOf(what);
-                Dataset sheet(Timesheets::sheetSql(variant));
-                Timesheets::bindSheet(sheet, variant, month);
-                sheet.open();
-                done = Timesheets::exportSheet(sheet, variant, writer, month.caption(), {});
-            }
-            if (!done || output.errors > 0)
-                throw Failure{QStringLiteral("Выгрузка не выполнена"), 1};
-        }
+        if (command == QLatin1String("report"))
+            return printHoursByDay(month, file);
+        return exportTimesheet(kSheets.value(what), month, file);
+    });
+}
+
+int exportTimesheet(Sheet sheet, const MonthRange &month, const QString &xlsxFile)
+{
+    return runBatchCommand([&](BatchMessages &output) -> int {
+        requireGuiApplication();
+        const bool done = writeWorkbookFile(xlsxFile, [&](ExcelWriter &writer) { return writeSheet(sheet, month, writer); });
+        if (!done || output.errors > 0)
+            throw Failure{QStringLiteral("Выгрузка не выполнена"), 1};
+        return 0;
+    });
+}
+
+int printHoursByDay(const MonthRange &month, const QString &pdfFile)
+{
+    return runBatchCommand([&](BatchMessages &output) -> int {
+        requireGuiApplication();
+        QString why;
+        if (!Timesheets::saveHoursReport(month, pdfFile, &why))
+            throw Failure{why, 1};
         if (output.errors > 0)
             throw Failure{QStringLiteral("Отчет не выполнен"), 1};
         return 0;

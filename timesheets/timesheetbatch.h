@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch.h"
+#include "monthrange.h"
 
 #include <QStringList>
 
@@ -25,6 +26,17 @@ namespace TimesheetBatch {
 bool handles(const QStringList &arguments);
 
 int run(const QStringList &arguments, const BatchConnector &connect = connectBatchDatabase);
+
+// The timesheets of "export", in the order of the names above.
+enum class Sheet { Hours, Piecework, General, Maintenance, Average, MaintenanceGroups, AverageGroups, Payroll };
+
+// The commands with their arguments read: "export <sheet>" writes the
+// month's workbook of the timesheet into an .xlsx file, "report hours"
+// prints the month's hours by day into a PDF file. They run on the
+// program's connection, which is open already, and return the command's
+// exit code: 0, or 1 with the reason in Russian on the error output.
+int exportTimesheet(Sheet sheet, const MonthRange &month, const QString &xlsxFile);
+int printHoursByDay(const MonthRange &month, const QString &pdfFile);
 
 } // namespace TimesheetBatch
 

@@ -10,11 +10,6 @@ namespace Timesheets {
 
 namespace {
 
-struct Closer {
-    Dataset &query;
-    ~Closer() { query.close(); }
-};
-
 void progress(const Caption &caption, int done, int total)
 {
     if (caption)
@@ -54,16 +49,10 @@ Report::Number numberOf(const Dataset &sheet, int record, const QString &field)
 bool exportGrouped(Dataset &sheet, ExcelWriter &writer, const QString &heading, const GroupedLayout &layout,
                    const Caption &caption)
 {
-    const int remembered = sheet.recNo();
-    struct Back {
-        Dataset &sheet;
-        int recNo;
-        ~Back() { sheet.setRecNo(recNo); }
-    } back{sheet, remembered};
+    const auto back = keepRowAtExit(sheet);
 
-    if (writer.OpenWorkbook(QString()) == -1)
+    if (!openExport(writer, WhileFilling::Hidden))
         return false;
-    writer.SetVisible(false);
     const auto progress = [&caption](int rows) {
         if (caption)
             caption(groupedProgressCaption(rows));
@@ -174,17 +163,14 @@ bool exportPayroll(Dataset &sheet, ExcelWriter &writer, const QString &heading, 
     return exportGrouped(sheet, writer, heading, layout, caption);
 }
 
-bool exportHours(Dataset &H_Tabel, ExcelWriter &writer, const MonthRange &month, const Caption &caption)
+bool exportHours(ExcelWriter &writer, const MonthRange &month, const Caption &caption)
 {
-    H_Tabel.close();
-    H_Tabel.setParam(QStringLiteral("mnth"), month.month);
-    H_Tabel.setParam(QStringLiteral("yea"), month.year);
-    Closer closer{H_Tabel};
+    Dataset H_Tabel(hoursByDaySql());
+    bindHoursByDay(H_Tabel, month);
     H_Tabel.open();
 
-    if (writer.OpenWorkbook(QString()) == -1)
+    if (!openExport(writer, WhileFilling::Hidden))
         return false;
-    writer.SetVisible(false);
     const int total = H_Tabel.recordCount();
     progress(caption, 0, total);
 
@@ -211,16 +197,10 @@ bool exportHours(Dataset &H_Tabel, ExcelWriter &writer, const MonthRange &month,
 
 bool exportSheet(Dataset &sheet, Variant variant, ExcelWriter &writer, const QString &heading, const Caption &caption)
 {
-    const int remembered = sheet.recNo();
-    struct Back {
-        Dataset &sheet;
-        int recNo;
-        ~Back() { sheet.setRecNo(recNo); }
-    } back{sheet, remembered};
+    const auto back = keepRowAtExit(sheet);
 
-    if (writer.OpenWorkbook(QString()) == -1)
+    if (!openExport(writer, WhileFilling::Hidden))
         return false;
-    writer.SetVisible(false);
     const int total = sheet.recordCount();
     progress(caption, 0, total);
 

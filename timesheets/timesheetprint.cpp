@@ -1,17 +1,26 @@
 #include "timesheetprint.h"
 #include "Unit15.h"
 #include "dataset.h"
+#include "timesheetqueries.h"
 
 namespace Timesheets {
 
 void prepareHoursReport(TForm15 &form, const MonthRange &month)
 {
     form.H_Tabel->close();
-    form.H_Tabel->setParam(QStringLiteral("mnth"), month.month);
-    form.H_Tabel->setParam(QStringLiteral("yea"), month.year);
+    bindHoursByDay(*form.H_Tabel, month);
     form.H_Tabel->open();
     form.QRLabel33->setCaption(month.title());
     form.prepare();
+}
+
+bool saveHoursReport(const MonthRange &month, const QString &pdfFile, QString *error)
+{
+    TForm15 form; // its query goes with it
+    prepareHoursReport(form, month);
+    const bool saved = form.document().savePdf(pdfFile, error);
+    form.releasePages();
+    return saved;
 }
 
 } // namespace Timesheets

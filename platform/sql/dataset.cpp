@@ -252,6 +252,21 @@ QString literal(const QVariant &value)
 
 } // namespace
 
+namespace {
+
+// Parameter values by their names in lower case, as the statements look
+// them up.
+QHash<QString, QVariant> lowered(const QHash<QString, QVariant> &params)
+{
+    QHash<QString, QVariant> out;
+    out.reserve(params.size());
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        out.insert(it.key().toLower(), it.value());
+    return out;
+}
+
+} // namespace
+
 QStringList parameterNames(const QString &sql)
 {
     QStringList names;
@@ -300,6 +315,12 @@ void Dataset::addSql(const QString &line)
 void Dataset::setParam(const QString &name, const QVariant &value)
 {
     m_params.insert(name.toLower(), value);
+}
+
+void Dataset::setStatement(const Statement &statement)
+{
+    m_sql = statement.sql;
+    m_params = lowered(statement.params);
 }
 
 void Dataset::open()
@@ -528,6 +549,12 @@ void Dataset::applyFilter()
     Q_EMIT currentChanged(m_current + 1);
 }
 
+void Command::setStatement(const Statement &statement)
+{
+    m_sql = statement.sql;
+    m_params = lowered(statement.params);
+}
+
 int Command::execute()
 {
     const ResultRows result(runStatement(m_connection, withParameters(m_sql, m_params), Retry::Never));
@@ -538,6 +565,11 @@ QVariant selectValue(const QString &sql, const QString &connection)
 {
     const ResultRows result(runStatement(connection, sql, readsOnly(sql) ? Retry::ReadOnly : Retry::Never));
     return result.rowCount() > 0 && result.columnCount() > 0 ? result.value(0, 0) : QVariant();
+}
+
+QVariant selectValue(const Statement &statement, const QString &connection)
+{
+    return selectValue(withParameters(statement.sql, lowered(statement.params)), connection);
 }
 
 Transaction::Transaction(const QString &connection) : m_connection(connection)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scopeguard.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -37,6 +39,15 @@ private:
 // The name of the program's one database connection.
 inline constexpr const char *kMainConnection = "ADO_DB";
 
+// A statement's text with the values of its :parameters, made where the
+// statement is known and run where it is needed: by a Dataset or a Command
+// (setStatement) or by selectValue. Values go in as parameters, never into
+// the text.
+struct Statement {
+    QString sql;
+    QHash<QString, QVariant> params; // by name, without the colon
+};
+
 // A query that reads every row of its result when it is opened (a static
 // cursor) and then serves them from memory: a current row with a 1-based
 // record number, locate by field value and a client-side filter over the rows
@@ -63,6 +74,9 @@ public:
 
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const { return m_params.value(name.toLower()); }
+    // The statement's text, and its values in place of every parameter
+    // value set before.
+    void setStatement(const Statement &statement);
 
     void open();   // throws DbError
     void close();
@@ -142,16 +156,33 @@ private:
     bool m_filtered = false;
 };
 
+// Closes the dataset when the scope ends, however it ends: for work that
+// opens a query of its own and must not leave it open.
+[[nodiscard]] inline auto closeAtExit(Dataset &dataset)
+{
+    return ScopeGuard([&dataset] { dataset.close(); });
+}
+
+// Puts the dataset back on the row it is on now when the scope ends,
+// however it ends: for work that walks the rows of a list the user sees.
+[[nodiscard]] inline auto keepRowAtExit(Dataset &dataset)
+{
+    return ScopeGuard([&dataset, recNo = dataset.recNo()] { dataset.setRecNo(recNo); });
+}
+
 // A statement that returns no rows; the same parameters as Dataset.
 class Command
 {
 public:
     explicit Command(const QString &sql = {}) : m_sql(sql) {}
+    explicit Command(const Statement &statement) { setStatement(statement); }
 
     void setConnectionName(const QString &name) { m_connection = name; }
     void setSql(const QString &sql) { m_sql = sql; }
     QString sql() const { return m_sql; }
     void setParam(const QString &name, const QVariant &value) { m_params.insert(name.toLower(), value); }
+    // As Dataset::setStatement.
+    void setStatement(const Statement &statement);
 
     // Runs the statement; the number of rows it touched. Throws DbError.
     int execute();
@@ -165,6 +196,7 @@ private:
 // Runs one statement on a connection and hands back the first column of its
 // first row (invalid when no row). Throws DbError.
 QVariant selectValue(const QString &sql, const QString &connection = QString::fromLatin1(kMainConnection));
+QVariant selectValue(const Statement &statement, const QString &connection = QString::fromLatin1(kMainConnection));
 
 // The names of the :parameters of a statement, in order of first use, outside
 // quoted text, comments and "::" casts.

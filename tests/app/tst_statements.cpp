@@ -5,9 +5,12 @@
 #include "Unit20.h"
 #include "Unit21.h"
 #include "Unit6.h"
+#include "catalog.h"
 #include "dataset.h"
+#include "maintenancework.h"
 #include "refbookstext.h"
 #include "testdb.h"
+#include "timesheetqueries.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -20,6 +23,50 @@ class TestStatements : public QObject
 {
     Q_OBJECT
     TestDb db{QStringLiteral("statements")};
+
+    // The statements the cores build with their values, in every form their
+    // text takes.
+    static QList<QPair<const char *, Statement>> builtStatements()
+    {
+        const QString name = QStringLiteral("Литьё");
+        const QDate day(2026, 12, 31);
+        const MaintenanceWork::Key key{7, MaintenanceWork::kAveragePiecework, 1, 5};
+        const MaintenanceWork::Record record{key, day, 8, QStringLiteral("100"), true};
+        return {
+            {"insert maintenance-work record", MaintenanceWork::insertSql(record, QStringLiteral("240"))},
+            {"update maintenance-work record", MaintenanceWork::updateSql(record, QStringLiteral("240"), 3)},
+            {"place of a record", MaintenanceWork::placeSql(3, false)},
+            {"place of a record, locked", MaintenanceWork::placeSql(3, true)},
+            {"delete maintenance-work record", MaintenanceWork::deleteSql(3)},
+            {"hours of a maintenance key", MaintenanceWork::dayHoursSql(key, day)},
+            {"maintenance rows of a key", MaintenanceWork::rowCountSql(key, day)},
+            {"maintenance cell", MaintenanceWork::cellUpdateSql(key, day, 8)},
+            {"maintenance cell emptied", MaintenanceWork::cellUpdateSql(key, day, QVariant())},
+            {"new maintenance row", MaintenanceWork::rowInsertSql(key, day, 8)},
+            {"average piecework prices", MaintenanceWork::recalculationSql(12, 2026)},
+            {"insert group", Catalog::insertGroupSql(name, true)},
+            {"update group", Catalog::updateGroupSql(5, name, false)},
+            {"delete group", Catalog::deleteGroupSql(5)},
+            {"kind duplicate", Catalog::kindDuplicateSql(name)},
+            {"kind duplicate of a change", Catalog::kindDuplicateSql(name, 5)},
+            {"insert kind", Catalog::insertKindSql(name)},
+            {"update kind", Catalog::updateKindSql(5, name)},
+            {"delete kind", Catalog::deleteKindSql(5)},
+            {"kind usage", Catalog::kindUsageSql(5)},
+            {"product duplicate", Catalog::productDuplicateSql(name)},
+            {"product duplicate of a change", Catalog::productDuplicateSql(name, 5)},
+            {"insert product", Catalog::insertProductSql(name, QStringLiteral("12.5"), 5)},
+            {"update product", Catalog::updateProductSql(5, name, QStringLiteral("12.5"), 5)},
+            {"delete product's operations", Catalog::deleteProductOperationsSql(5)},
+            {"product's places", Catalog::productPlacesSql(5)},
+            {"delete product's positions", Catalog::deleteProductPositionsSql(5)},
+            {"delete product", Catalog::deleteProductSql(5)},
+            {"operation duplicate", Catalog::operationDuplicateSql(1, 0, 2)},
+            {"operation duplicate of a change", Catalog::operationDuplicateSql(1, 0, 2, 5)},
+            {"insert operation", Catalog::insertOperationSql(1, 0, 2)},
+            {"update operation", Catalog::updateOperationSql(5, 1, 0, 2)},
+        };
+    }
 
 private Q_SLOTS:
     void prepares_data()
@@ -48,6 +95,9 @@ private Q_SLOTS:
         QTest::newRow("w_Report") << f20.w_Report->sql();
         QTest::newRow("i_Report") << f21.i_Report->sql();
         QTest::newRow("XLS_Rep") << f18.XLS_Rep->sql();
+        QTest::newRow("hours by day") << Timesheets::hoursByDaySql();
+        for (const auto &[name, statement] : builtStatements())
+            QTest::newRow(name) << statement.sql;
     }
     void prepares()
     {
@@ -55,6 +105,36 @@ private Q_SLOTS:
         QVERIFY(!sql.isEmpty());
         QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(kMainConnection)));
         QVERIFY2(q.prepare(sql), qPrintable(q.lastError().text()));
+    }
+
+    // A built statement brings a value for each of its parameters and none
+    // for a name its text does not use: a misspelt name fails here, not at
+    // a workstation.
+    void valueForEveryParameter_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("values");
+        for (const auto &[name, statement] : builtStatements())
+            QTest::newRow(name) << statement.sql << statement.params.keys();
+    }
+    void valueForEveryParameter()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, values);
+        const auto normal = [](QStringList names) {
+            for (QString &n : names)
+                n = n.toLower();
+            names.sort();
+            return names;
+        };
+        QCOMPARE(normal(values), normal(parameterNames(sql)));
+    }
+
+    // The hours export and the printed hours sheet show the same figures.
+    void hoursExportReadsWhatIsPrinted()
+    {
+        TForm15 f15;
+        QCOMPARE(Timesheets::hoursByDaySql(), f15.H_Tabel->sql());
     }
 
     void brokenStatementIsRefused()

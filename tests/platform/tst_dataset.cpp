@@ -71,6 +71,26 @@ private Q_SLOTS:
         QVERIFY(!ds.isOpen());
     }
 
+    // A statement made elsewhere brings all of its values: on a dataset shared
+    // by many callers a value left from an earlier statement is not used.
+    void statementBringsItsOwnValues()
+    {
+        Dataset shared(QStringLiteral("select count(*) from names where fio=:fio"));
+        shared.setParam(QStringLiteral("fio"), QStringLiteral("Петров А.А."));
+        shared.open();
+        shared.close();
+        shared.setStatement({QStringLiteral("select id from names where naimen=:n and fio=:fio"), {{QStringLiteral("N"), 0}}});
+        QVERIFY_THROWS_EXCEPTION(DbError, shared.open());
+
+        shared.setStatement({QStringLiteral("select id from names where naimen=:n and fio=:fio"),
+                             {{QStringLiteral("N"), 0}, {QStringLiteral("fio"), QStringLiteral("Петров А.А.")}}});
+        shared.open();
+        QCOMPARE(shared.recordCount(), 1);
+        QCOMPARE(shared.intValue(QStringLiteral("id")), 3);
+        const Statement count{QStringLiteral("select count(*) from names where naimen=:n"), {{QStringLiteral("n"), 1}}};
+        QCOMPARE(selectValue(count).toInt(), 2);
+    }
+
     void readsRowsExactly()
     {
         Dataset ds(QStringLiteral("select id, fio, price from names where naimen=:n order by id"));

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void workbookNotAdded();
     void visibleBeforeOpenDoesNothing();
     void writersShareTheRunningApplication();
+    void exportStartsWithNewWorkbook_data();
+    void exportStartsWithNewWorkbook();
 
 private:
     RecordingApplication *m_app = nullptr;
@@ -177,6 +179,37 @@ void TestExcelWriter::writersShareTheRunningApplication()
     QCOMPARE(second.WriteCell(1, 1, 1, QStringLiteral("вторая"), false, false, false), 1);
     QCOMPARE(m_app->workbooks()[0].sheets[0].cells.size(), 0);
     QCOMPARE(m_app->text(1, 1, 1), QStringLiteral("вторая"));
+}
+
+void TestExcelWriter::exportStartsWithNewWorkbook_data()
+{
+    QTest::addColumn<WhileFilling>("look");
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("timesheet") << WhileFilling::Hidden << true << QStringList{"addWorkbook", "Visible=false"};
+    QTest::newRow("list") << WhileFilling::AsItIs << true << QStringList{"addWorkbook"};
+    // The application the user has open stays as it is.
+    QTest::newRow("timesheet, no workbook") << WhileFilling::Hidden << false << QStringList{"addWorkbook"};
+    QTest::newRow("list, no workbook") << WhileFilling::AsItIs << false << QStringList{"addWorkbook"};
+}
+
+void TestExcelWriter::exportStartsWithNewWorkbook()
+{
+    QFETCH(WhileFilling, look);
+    QFETCH(bool, added);
+    QFETCH(QStringList, calls);
+    Msg::Recorder boxes;
+    ExcelWriter other;
+    QCOMPARE(other.OpenWorkbook(QString()), 1);
+    QCOMPARE(other.SetVisible(true), 1);
+    m_app->calls.clear();
+    m_app->failAddWorkbook = !added;
+
+    ExcelWriter writer;
+    QCOMPARE(openExport(writer, look), added);
+    QCOMPARE(m_app->calls, calls);
+    QCOMPARE(m_app->isVisible(), look == WhileFilling::AsItIs || !added);
+    QCOMPARE(boxes.texts(), added ? QStringList() : QStringList{"Ошибка открытия файла Microsoft Excel."});
 }
 
 QTEST_MAIN(TestExcelWriter)
