@@ -4,6 +4,7 @@
 #include "errordisplay.h"
 #include "messages.h"
 #include "program.h"
+#include "scopeguard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,10 +89,7 @@ void TForm23::runVersionCheck()
     if (m_checking || ErrorDisplay::isShowing())
         return;
     m_checking = true;
-    struct Done {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done{m_checking};
+    const ScopeGuard done([this] { m_checking = false; });
     m_build = currentBuildStamp();
     Q_EMIT buildStamped(m_build.date, m_build.time);
     const VersionCheckResult result = checkVersion(m_build, QString::fromLatin1(kMainConnection));

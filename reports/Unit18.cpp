@@ -145,10 +145,7 @@ void TForm18::applyRights(Role role)
 void TForm18::runReport(int kind)
 {
     const PeriodReports::ReportRun r = PeriodReports::report(PeriodReports::Kind(kind));
-    struct Closer {
-        Dataset *query;
-        ~Closer() { query->close(); }
-    } closer{r.query};
+    const auto closer = closeAtExit(*r.query);
     {
         WaitCursor wait;
         PeriodReports::prepare(r, DTPicker1->date(), DTPicker2->date(), RadioGroup1->itemIndex());

@@ -1,5 +1,4 @@
 #include "timesheetbatch.h"
-#include "monthend.h"
 #include "dataset.h"
 #include "dberror.h"
 #include "excelwriter.h"
@@ -201,12 +200,3 @@ int printHoursByDay(const MonthRange &month, const QString &pdfFile)
 }
 
 } // namespace TimesheetBatch
-
-int runBatch(const QStringList &arguments)
-{
-    if (!arguments.isEmpty() && arguments.first() == QLatin1String("month-end"))
-        return MonthEnd::run(arguments);
-    if (TimesheetBatch::handles(arguments))
-        return TimesheetBatch::run(arguments);
-    return runReportBatch(arguments);
-}

@@ -39,7 +39,3 @@ int exportTimesheet(Sheet sheet, const MonthRange &month, const QString &xlsxFil
 int printHoursByDay(const MonthRange &month, const QString &pdfFile);
 
 } // namespace TimesheetBatch
-
-// Every batch command of the program: the timesheets' and the period
-// reports'.
-int runBatch(const QStringList &arguments);
