@@ -4,7 +4,7 @@
 #include "errordisplay.h"
 #include "maintenancework.h"
 #include "messages.h"
-#include "reportnumber.h"
+#include "money.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +29,7 @@ const QString kKindsSql = QStringLiteral(
 // A price or amount as the user reads it: exact, no trailing zeros, comma.
 QString shown(const QString &decimal)
 {
-    const auto n = Report::Number::parse(decimal);
+    const auto n = Money::parse(decimal);
     return n ? n->toGeneral(QLatin1Char(',')) : QString();
 }
 

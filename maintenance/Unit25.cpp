@@ -6,7 +6,7 @@
 #include "maintenancework.h"
 #include "messages.h"
 #include "modal.h"
-#include "reportnumber.h"
+#include "money.h"
 #include "waitcursor.h"
 
 #include <QCheckBox>
@@ -45,7 +45,7 @@ TForm25::TForm25(QWidget *parent) : QDialog(parent)
     DBGrid1->setCellStyle([](const Dataset &d, int row, const QString &field, int role) -> QVariant {
         if (field != QLatin1String("price") || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
             return {};
-        const auto price = Report::Number::parse(d.valueAt(row, field).toString());
+        const auto price = Money::parse(d.valueAt(row, field).toString());
         return price ? QVariant(price->toGeneral(QLatin1Char(','))) : QVariant();
     });
     DBGrid1->setDataset(&fatigue);

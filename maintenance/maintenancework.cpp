@@ -1,7 +1,7 @@
 #include "maintenancework.h"
 #include "dberror.h"
 #include "hourssheet.h"
-#include "reportnumber.h"
+#include "money.h"
 #include "sqltext.h"
 
 #include <algorithm>
@@ -9,9 +9,9 @@
 namespace MaintenanceWork {
 namespace {
 
-Report::Number number(const QString &text)
+Money number(const QString &text)
 {
-    const auto parsed = Report::Number::parse(text.trimmed());
+    const auto parsed = Money::parse(text.trimmed());
     if (!parsed)
         throw UserError(QStringLiteral("У выбранного вида работ нет цены за час."));
     return *parsed;
@@ -110,17 +110,17 @@ int checkHours(const QString &typed)
 
 QString priceText(const QString &basePrice, bool holiday, bool night)
 {
-    Report::Number price = number(basePrice);
+    Money price = number(basePrice);
     if (holiday)
-        price = price * Report::Number(2);
+        price = price * Money(2);
     if (night)
-        price = price * *Report::Number::parse(u"1.2");
+        price = price * *Money::parse(u"1.2");
     return price.toGeneral();
 }
 
 QString amountText(int hours, const QString &price)
 {
-    return (Report::Number(hours) * number(price)).toGeneral();
+    return (Money(hours) * number(price)).toGeneral();
 }
 
 QString listSql()

@@ -4,7 +4,7 @@
 #include "excelwriter.h"
 #include "hourssheet.h"
 #include "periodreports.h"
-#include "reportnumber.h"
+#include "money.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -324,8 +324,8 @@ bool exportOperations(Dataset &XLS_Rep, ExcelWriter &writer, const std::function
     for (int i = 0; i < total; ++i) {
         const int row = i + 2;
         const QVariant price = XLS_Rep.valueAt(i, cena);
-        const Report::Number number = price.isNull() ? Report::Number()
-                                                     : Report::Number::parse(price.toString()).value_or(Report::Number());
+        const Money number = price.isNull() ? Money()
+                                                     : Money::parse(price.toString()).value_or(Money());
         writer.WriteCell(1, 1, row, XLS_Rep.valueAt(i, marka).toString(), false, false, false);
         writer.WriteCell(1, 2, row, XLS_Rep.valueAt(i, vid).toString(), false, false, false);
         writer.WriteCell(1, 3, row, number.toGeneral(point), false, false, false);

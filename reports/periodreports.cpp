@@ -5,7 +5,7 @@
 #include "Unit21.h"
 #include "dataset.h"
 #include "excelwriter.h"
-#include "reportnumber.h"
+#include "money.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -116,7 +116,7 @@ bool exportProducts(Dataset &XLS_Rep, ExcelWriter &writer, const QDate &from, co
 
     const QChar point = QLocale().decimalPoint().at(0);
     const auto number = [](const QVariant &v) {
-        return v.isNull() ? ::Report::Number() : ::Report::Number::parse(v.toString()).value_or(::Report::Number());
+        return v.isNull() ? ::Money() : ::Money::parse(v.toString()).value_or(::Money());
     };
     for (int i = 0; i < total; ++i) {
         const int row = i + 2;

@@ -9,7 +9,7 @@ TForm31 *Form31 = nullptr;
 
 namespace {
 // Source columns of the grid (see columnsFor).
-enum Column { GroupName = 0, Name = 1, Money = 34 };
+enum Column { GroupName = 0, Name = 1, Amount = 34 };
 } // namespace
 
 TForm31::TForm31(QWidget *parent) : GroupedSheetWindow(parent)
@@ -33,7 +33,7 @@ TForm31::TForm31(QWidget *parent) : GroupedSheetWindow(parent)
     });
     Grouping->setGroupColumn(GroupName);
     Grouping->setCaptionColumn(Name);
-    Grouping->setSumColumns({Money});
+    Grouping->setSumColumns({Amount});
     setColumnsFor(m_shown);
 }
 

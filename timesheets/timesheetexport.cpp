@@ -2,7 +2,7 @@
 #include "dataset.h"
 #include "excelwriter.h"
 #include "periodreports.h"
-#include "reportnumber.h"
+#include "money.h"
 
 #include <QCoreApplication>
 
@@ -29,7 +29,7 @@ struct GroupedLayout {
     // Writes one record's row.
     std::function<void(int record, int row)> writeRow;
     // Brings the group's totals up to date with one record.
-    std::function<void(int record, QVector<Report::Number> &group)> addToGroup;
+    std::function<void(int record, QVector<Money> &group)> addToGroup;
 };
 
 QString fieldText(const Dataset &sheet, int record, const QString &field)
@@ -38,10 +38,10 @@ QString fieldText(const Dataset &sheet, int record, const QString &field)
     return v.isNull() ? QString() : v.toString();
 }
 
-Report::Number numberOf(const Dataset &sheet, int record, const QString &field)
+Money numberOf(const Dataset &sheet, int record, const QString &field)
 {
-    const auto n = Report::Number::parse(fieldText(sheet, record, field));
-    return n ? *n : Report::Number();
+    const auto n = Money::parse(fieldText(sheet, record, field));
+    return n ? *n : Money();
 }
 
 // The one loop of the grouped exports: a new group starts wherever id_nom
@@ -74,7 +74,7 @@ bool exportGrouped(Dataset &sheet, ExcelWriter &writer, const QString &heading, 
     writer.WriteCell(1, 1, 3, total ? fieldText(sheet, 0, nameField).trimmed() : QString(), true, true, true);
     QString group = total ? fieldText(sheet, 0, nomField) : QString();
     const qsizetype columns = layout.totalColumns.size();
-    QVector<Report::Number> sums(columns), grand(columns);
+    QVector<Money> sums(columns), grand(columns);
     const auto closeGroup = [&](int row) {
         writer.WriteCell(1, 2, row, QStringLiteral("ИТОГО:"), true, true, true);
         for (qsizetype c = 0; c < columns; ++c) {
@@ -91,7 +91,7 @@ bool exportGrouped(Dataset &sheet, ExcelWriter &writer, const QString &heading, 
             ++r;
             writer.WriteCell(1, 1, r, fieldText(sheet, i, nameField).trimmed(), true, true, true);
             group = nom;
-            sums.fill(Report::Number());
+            sums.fill(Money());
             ++r;
         }
         layout.writeRow(i, r);
@@ -137,7 +137,7 @@ bool exportGroupSheet(Dataset &sheet, int kind, ExcelWriter &writer, const QStri
     };
     // The group's amount comes whole from the server, on every row of the
     // group: it also counts records of workers without an hours sheet row.
-    layout.addToGroup = [&sheet](int i, QVector<Report::Number> &group) {
+    layout.addToGroup = [&sheet](int i, QVector<Money> &group) {
         group[0] = numberOf(sheet, i, QStringLiteral("f_price_nom"));
     };
     return exportGrouped(sheet, writer, heading, layout, caption);
@@ -156,7 +156,7 @@ bool exportPayroll(Dataset &sheet, ExcelWriter &writer, const QString &heading, 
         writer.WriteCell(1, 3, row, fieldText(sheet, i, QStringLiteral("sum_all")), false, true, false);
         writer.WriteCell(1, 4, row, fieldText(sheet, i, QStringLiteral("sum_all_12")), false, true, false);
     };
-    layout.addToGroup = [&sheet](int i, QVector<Report::Number> &group) {
+    layout.addToGroup = [&sheet](int i, QVector<Money> &group) {
         group[0] += numberOf(sheet, i, QStringLiteral("sum_all"));
         group[1] += numberOf(sheet, i, QStringLiteral("sum_all_12"));
     };

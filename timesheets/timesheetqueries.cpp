@@ -1,6 +1,6 @@
 #include "timesheetqueries.h"
 #include "dataset.h"
-#include "reportnumber.h"
+#include "money.h"
 
 namespace Timesheets {
 
@@ -250,10 +250,10 @@ QString moneyText(const QString &serverText)
 {
     if (serverText.isEmpty())
         return {};
-    const auto n = Report::Number::parse(serverText);
+    const auto n = Money::parse(serverText);
     if (!n)
         return serverText;
-    return Report::formatNumber(*n, QStringLiteral("#0.00"), QLatin1Char(','));
+    return formatNumber(*n, QStringLiteral("#0.00"), QLatin1Char(','));
 }
 
 } // namespace Timesheets

@@ -1,12 +1,15 @@
 #pragma once
 
-#include "reportnumber.h"
+#include "money.h"
 
 #include <QString>
 #include <QVector>
 #include <functional>
 
 namespace Report {
+
+// The reports compute with the program's exact numbers.
+using Number = Money;
 
 // A value while an expression is evaluated.
 struct Value

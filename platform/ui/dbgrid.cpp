@@ -1,6 +1,6 @@
 #include "dbgrid.h"
 #include "dataset.h"
-#include "reportnumber.h"
+#include "money.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -78,8 +78,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole: {
         const QVariant value = m_dataset->valueAt(index.row(), col.field);
         if (!col.mask.isEmpty() && !value.isNull()) {
-            if (const auto number = Report::Number::parse(value.toString()))
-                return Report::formatNumber(*number, col.mask, QLatin1Char(','));
+            if (const auto number = Money::parse(value.toString()))
+                return formatNumber(*number, col.mask, QLatin1Char(','));
         }
         // Numbers (right-aligned columns) read the Russian way: the server's
         // decimal point becomes a comma.

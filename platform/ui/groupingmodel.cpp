@@ -88,7 +88,7 @@ void GroupingProxyModel::rebuild()
             if (!m_groups.isEmpty())
                 closeGroup();
             key = value;
-            m_groups.append({value.trimmed(), QVector<Report::Number>(m_sumColumns.size())});
+            m_groups.append({value.trimmed(), QVector<Money>(m_sumColumns.size())});
             m_lines.append({LineKind::Group, -1, int(m_groups.size()) - 1});
         }
         Group &group = m_groups.last();
@@ -96,7 +96,7 @@ void GroupingProxyModel::rebuild()
             const QVariant v = rawValue(row, m_sumColumns[i]);
             if (v.isNull())
                 continue;
-            if (const auto n = Report::Number::parse(v.toString()))
+            if (const auto n = Money::parse(v.toString()))
                 group.sums[i] += *n;
         }
         m_lineOfSource[row] = int(m_lines.size());
@@ -106,7 +106,7 @@ void GroupingProxyModel::rebuild()
         closeGroup();
 }
 
-Report::Number GroupingProxyModel::groupSum(int group, int sourceColumn) const
+Money GroupingProxyModel::groupSum(int group, int sourceColumn) const
 {
     const int i = int(m_sumColumns.indexOf(sourceColumn));
     if (group < 0 || group >= m_groups.size() || i < 0)
@@ -174,7 +174,7 @@ QVariant GroupingProxyModel::data(const QModelIndex &index, int role) const
             return kTotalCaption;
         const int i = int(m_sumColumns.indexOf(index.column()));
         if (i >= 0)
-            return Report::formatNumber(group.sums[i], m_sumMask, QLatin1Char(','));
+            return formatNumber(group.sums[i], m_sumMask, QLatin1Char(','));
         return {};
     }
     if (role == Qt::TextAlignmentRole)

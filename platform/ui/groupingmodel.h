@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reportnumber.h"
+#include "money.h"
 
 #include "dbgrid.h"
 
@@ -40,7 +40,7 @@ public:
     LineKind lineKind(int row) const { return m_lines.at(row).kind; }
     int groupCount() const { return int(m_groups.size()); }
     // The exact sum of a group's column (group in query order, from 0).
-    Report::Number groupSum(int group, int sourceColumn) const;
+    Money groupSum(int group, int sourceColumn) const;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -67,7 +67,7 @@ private:
     };
     struct Group {
         QString name;
-        QVector<Report::Number> sums; // one per sum column
+        QVector<Money> sums; // one per sum column
     };
 
     void rebuild();

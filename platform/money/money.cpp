@@ -1,10 +1,9 @@
-#include "reportnumber.h"
+#include "money.h"
 
 #include <QLocale>
 #include <cmath>
 #include <cstdio>
 
-namespace Report {
 namespace {
 
 using i128 = __int128;
@@ -54,27 +53,27 @@ QString withPoint(QString text, QChar point)
 
 } // namespace
 
-Number Number::approx(long double v)
+Money Money::approx(long double v)
 {
-    Number n;
+    Money n;
     n.m_exact = false;
     n.m_approx = v;
     return n;
 }
 
-long double Number::toLongDouble() const
+long double Money::toLongDouble() const
 {
     if (!m_exact)
         return m_approx;
     return static_cast<long double>(m_num) / static_cast<long double>(m_den);
 }
 
-double Number::toDouble() const
+double Money::toDouble() const
 {
     return double(toLongDouble());
 }
 
-void Number::normalize()
+void Money::normalize()
 {
     if (!m_exact || m_den == 1)
         return;
@@ -85,7 +84,7 @@ void Number::normalize()
     }
 }
 
-std::optional<Number> Number::parse(QStringView text)
+std::optional<Money> Money::parse(QStringView text)
 {
     text = text.trimmed();
     qsizetype i = 0;
@@ -155,16 +154,16 @@ std::optional<Number> Number::parse(QStringView text)
             return std::nullopt;
         return approx(v);
     }
-    Number r;
+    Money r;
     r.m_num = negative ? -num : num;
     r.m_den = den;
     return r;
 }
 
-Number Number::fromDouble(double value)
+Money Money::fromDouble(double value)
 {
     if (!std::isfinite(value))
-        return Number();
+        return Money();
     // The shortest text that reads back as the same double: what the user
     // would have typed, not the binary approximation of it.
     const QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
@@ -173,19 +172,19 @@ Number Number::fromDouble(double value)
     return approx(value);
 }
 
-bool Number::isZero() const
+bool Money::isZero() const
 {
     return m_exact ? m_num == 0 : m_approx == 0;
 }
 
-bool Number::isNegative() const
+bool Money::isNegative() const
 {
     return m_exact ? m_num < 0 : m_approx < 0;
 }
 
-Number Number::operator-() const
+Money Money::operator-() const
 {
-    Number r = *this;
+    Money r = *this;
     if (m_exact)
         r.m_num = -m_num;
     else
@@ -193,10 +192,10 @@ Number Number::operator-() const
     return r;
 }
 
-Number Number::operator+(const Number &o) const
+Money Money::operator+(const Money &o) const
 {
     if (m_exact && o.m_exact) {
-        Number r;
+        Money r;
         if (m_den == o.m_den) {
             if (add(m_num, o.m_num, &r.m_num)) {
                 r.m_den = m_den;
@@ -216,12 +215,12 @@ Number Number::operator+(const Number &o) const
     return approx(toLongDouble() + o.toLongDouble());
 }
 
-Number Number::operator-(const Number &o) const
+Money Money::operator-(const Money &o) const
 {
     return *this + (-o);
 }
 
-Number Number::operator*(const Number &o) const
+Money Money::operator*(const Money &o) const
 {
     if (m_exact && o.m_exact) {
         // Cross-cancel first to keep the parts small.
@@ -231,7 +230,7 @@ Number Number::operator*(const Number &o) const
         const i128 d2 = g1 > 1 ? o.m_den / g1 : o.m_den;
         const i128 b = g2 > 1 ? o.m_num / g2 : o.m_num;
         const i128 d1 = g2 > 1 ? m_den / g2 : m_den;
-        Number r;
+        Money r;
         if (mul(a, b, &r.m_num) && mul(d1, d2, &r.m_den)) {
             r.normalize();
             return r;
@@ -240,12 +239,12 @@ Number Number::operator*(const Number &o) const
     return approx(toLongDouble() * o.toLongDouble());
 }
 
-Number Number::operator/(const Number &o) const
+Money Money::operator/(const Money &o) const
 {
     if (o.isZero())
-        return Number();
+        return Money();
     if (o.m_exact) {
-        Number inv;
+        Money inv;
         inv.m_num = o.m_num < 0 ? -o.m_den : o.m_den;
         inv.m_den = abs128(o.m_num);
         return *this * inv;
@@ -253,7 +252,7 @@ Number Number::operator/(const Number &o) const
     return approx(toLongDouble() / o.toLongDouble());
 }
 
-int Number::compare(const Number &o) const
+int Money::compare(const Money &o) const
 {
     if (m_exact && o.m_exact) {
         i128 a, b;
@@ -264,7 +263,7 @@ int Number::compare(const Number &o) const
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-QString Number::toFixed(int decimals, QChar point) const
+QString Money::toFixed(int decimals, QChar point) const
 {
     decimals = std::clamp(decimals, 0, 30);
     if (!m_exact || m_den >= kDigitLimit) {
@@ -313,7 +312,7 @@ QString Number::toFixed(int decimals, QChar point) const
     return out;
 }
 
-QString Number::toGeneral(QChar point) const
+QString Money::toGeneral(QChar point) const
 {
     if (isZero())
         return QStringLiteral("0");
@@ -350,7 +349,7 @@ QString Number::toGeneral(QChar point) const
     return withPoint(s, point);
 }
 
-QString formatNumber(const Number &value, const QString &mask, QChar point)
+QString formatNumber(const Money &value, const QString &mask, QChar point)
 {
     if (mask.isEmpty())
         return value.toGeneral(point);
@@ -375,4 +374,3 @@ QString formatNumber(const Number &value, const QString &mask, QChar point)
     return negative ? QLatin1Char('-') + body : body;
 }
 
-} // namespace Report

@@ -4,41 +4,40 @@
 #include <QStringView>
 #include <optional>
 
-namespace Report {
-
-// A number as the printed reports compute with it: an exact fraction of two
-// 128-bit integers. Amounts arrive from the database as exact decimal texts
+// An exact number of money or of a quantity, as the cores, the grids and the
+// printed reports compute with it: a fraction of two 128-bit integers.
+// Amounts arrive from the database as exact decimal texts
 // ("1234.5600"), are summed row by row and divided by 1.2 for the columns
 // without the regional coefficient; kept as fractions, a total is exact to
 // the kopeck however many rows it covers, and rounding happens once, when
 // the value is printed. Should a fraction ever outgrow 128 bits (it does not
 // with the factory's figures) the number goes on as a long double.
-class Number
+class Money
 {
 public:
-    Number() = default;
-    Number(qint64 value) : m_num(value) {} // NOLINT: numbers convert freely
+    Money() = default;
+    Money(qint64 value) : m_num(value) {} // NOLINT: numbers convert freely
 
     // A decimal text with "." or "," as separator, optional sign and
     // exponent ("12.50", "-3", "1.5e-05"). Empty when it is not a number.
-    static std::optional<Number> parse(QStringView text);
-    static Number fromDouble(double value);
+    static std::optional<Money> parse(QStringView text);
+    static Money fromDouble(double value);
 
     bool isZero() const;
     bool isNegative() const;
     double toDouble() const;
 
-    Number operator+(const Number &other) const;
-    Number operator-(const Number &other) const;
-    Number operator*(const Number &other) const;
+    Money operator+(const Money &other) const;
+    Money operator-(const Money &other) const;
+    Money operator*(const Money &other) const;
     // Division by zero gives 0: a report prints 0 for a price per hour of a
     // worker without hours rather than failing.
-    Number operator/(const Number &other) const;
-    Number operator-() const;
-    Number &operator+=(const Number &other) { return *this = *this + other; }
+    Money operator/(const Money &other) const;
+    Money operator-() const;
+    Money &operator+=(const Money &other) { return *this = *this + other; }
 
-    int compare(const Number &other) const; // -1, 0, 1
-    bool operator==(const Number &other) const { return compare(other) == 0; }
+    int compare(const Money &other) const; // -1, 0, 1
+    bool operator==(const Money &other) const { return compare(other) == 0; }
 
     // Rounded half away from zero to the given number of decimals
     // ("2.345" with 2 gives "2.35", "-2.345" gives "-2.35"); a result that
@@ -51,7 +50,7 @@ public:
     bool isExact() const { return m_exact; }
 
 private:
-    static Number approx(long double v);
+    static Money approx(long double v);
     long double toLongDouble() const;
     void normalize();
 
@@ -64,6 +63,5 @@ private:
 // Formats a number with a mask of the reports: "#0.00", "#0.000", "#0";
 // digits after the point give the decimals, zeros before it the smallest
 // number of integer digits. An empty mask gives the general form.
-QString formatNumber(const Number &value, const QString &mask, QChar point = QLatin1Char('.'));
+QString formatNumber(const Money &value, const QString &mask, QChar point = QLatin1Char('.'));
 
-} // namespace Report
