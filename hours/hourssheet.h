@@ -81,4 +81,9 @@ inline const QString kMonthBusy = QStringLiteral(
 void updateDayCell(int workerId, int shift, const QDate &day,
                    const QString &connection = QString::fromLatin1(kMainConnection));
 
+// The hours of every worker by day of a month, summed over the worker's rows:
+// one row per worker name with fio and sd1 .. sd31, by name. Parameters mnth
+// and yea. The printed hours sheet and the hours export read it.
+QString hoursByDaySql();
+
 } // namespace HoursSheet

@@ -1,6 +1,7 @@
 #include "timesheetexport.h"
 #include "dataset.h"
 #include "excelwriter.h"
+#include "hourssheet.h"
 #include "periodreports.h"
 #include "money.h"
 
@@ -165,7 +166,7 @@ bool exportPayroll(Dataset &sheet, ExcelWriter &writer, const QString &heading, 
 
 bool exportHours(ExcelWriter &writer, const MonthRange &month, const Caption &caption)
 {
-    Dataset H_Tabel(hoursByDaySql());
+    Dataset H_Tabel(HoursSheet::hoursByDaySql());
     bindHoursByDay(H_Tabel, month);
     H_Tabel.open();
 

@@ -59,12 +59,8 @@ void bindGroupSheet(Dataset &query, const MonthRange &month);
 QString payrollSql();
 void bindPayroll(Dataset &query, const MonthRange &month);
 
-// --- Hours by day: every worker's hours of each day of the month summed
-// over all of the worker's hours sheet rows (every shift and kind of row),
-// one row per worker name with fio and sd1 .. sd31, by name. Parameters
-// mnth and yea. The hours export reads it; the printed hours sheet's query
-// is the same text.
-QString hoursByDaySql();
+// --- Hours by day (HoursSheet::hoursByDaySql(), which the hours export and
+// the printed hours sheet read): a month's parameters.
 void bindHoursByDay(Dataset &query, const MonthRange &month);
 
 // Years that have hours sheet rows, ascending.
