@@ -240,7 +240,8 @@ private Q_SLOTS:
                     .arg(std::min(worker, other))
                     .arg(std::max(worker, other)),
                 mover);
-        db.exec(ShiftEntry::updateSql(p, id, today), mover);
+        const Statement move = ShiftEntry::updateSql(p, id, today);
+        db.exec(withParameters(move.sql, move.params), mover);
         db.exec(QStringLiteral("update accounts_dep.h_tabel set d3=NULL where w_id=%1 and smena=1 and month=12 and year=2026; "
                                "insert into accounts_dep.h_tabel(w_id, smena, month, year, d5) values(%2, 1, 12, 2026, 5)")
                     .arg(worker)
