@@ -178,6 +178,8 @@ int main(int argc, char **argv)
     p.hours = QStringLiteral("1");
     p.date = day;
     p.shift = 1;
+    // The statements as the data layer sends them, their values written in.
+    const auto text = [](const Statement &statement) { return withParameters(statement.sql, statement.params); };
     const QString where = QStringLiteral(" where w_id=%1 and smena=1 and month=%2 and year=%3").arg(worker).arg(day.month()).arg(day.year());
     const QString lock = QStringLiteral("select pg_advisory_xact_lock(%1, %2)").arg(worker).arg(day.year() * 100 + day.month());
     QStringList listParams;
@@ -186,13 +188,9 @@ int main(int argc, char **argv)
     const double directSave = Bench::medianMs(runs, [&] {
         p.colour = ++colour;
         const QStringList statements{
-            ShiftEntry::duplicateSql(p), QStringLiteral("begin"), lock, ShiftEntry::duplicateSql(p),
-            ShiftEntry::insertSql(p, Clock::today()), lock,
-            QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel") + where,
-            QStringLiteral("select sum(time) as tim from accounts_dep.smena where w_id=%1 and smena=1 and "
-                           "data=to_date('%2', 'DD.MM.YYYY') group by w_id, smena, data")
-                .arg(worker)
-                .arg(SqlText::date(day)),
+            text(ShiftEntry::duplicateSql(p)), QStringLiteral("begin"), lock, text(ShiftEntry::duplicateSql(p)),
+            text(ShiftEntry::insertSql(p, Clock::today())), lock, text(HoursSheet::rowCountSql(worker, 1, day)),
+            text(HoursSheet::positionHoursSql(worker, 1, day)),
             QStringLiteral("update accounts_dep.h_tabel set d%1=d%1+1").arg(day.day()) + where, QStringLiteral("commit")};
         for (const QString &s : statements)
             Bench::rawQuery(raw, s);
@@ -233,15 +231,12 @@ int main(int argc, char **argv)
     // The plans: every statement of a save reaches its rows through an index.
     p.colour = 1;
     const QStringList explained{
-        ShiftEntry::duplicateSql(p),
-        ShiftEntry::duplicateSql(p, 1),
-        ShiftEntry::updateSql(p, before, Clock::today()),
-        QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel") + where,
-        QStringLiteral("select sum(time) as tim from accounts_dep.smena where w_id=%1 and smena=1 and "
-                       "data=to_date('%2', 'DD.MM.YYYY') group by w_id, smena, data")
-            .arg(worker)
-            .arg(SqlText::date(day)),
-        QStringLiteral("update accounts_dep.h_tabel set d%1=8").arg(day.day()) + where,
+        text(ShiftEntry::duplicateSql(p)),
+        text(ShiftEntry::duplicateSql(p, 1)),
+        text(ShiftEntry::updateSql(p, before, Clock::today())),
+        text(HoursSheet::rowCountSql(worker, 1, day)),
+        text(HoursSheet::positionHoursSql(worker, 1, day)),
+        text(HoursSheet::cellUpdateSql(worker, 1, day, 8)),
     };
     bool wholeScan = false;
     for (const QString &s : explained) {

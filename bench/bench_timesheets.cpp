@@ -119,8 +119,9 @@ void printPlans(const MonthRange &month)
     QList<std::pair<QString, QString>> statements;
     for (auto kind : {HoursRebuild::Kind::Shifts, HoursRebuild::Kind::Maintenance}) {
         const QString name = kind == HoursRebuild::Kind::Shifts ? QStringLiteral("shifts") : QStringLiteral("maintenance");
-        statements.append({QStringLiteral("rebuild delete, ") + name, HoursRebuild::deleteSql(kind, month)});
-        statements.append({QStringLiteral("rebuild insert, ") + name, HoursRebuild::insertSql(kind, month)});
+        const Statement del = HoursRebuild::deleteSql(kind, month), insert = HoursRebuild::insertSql(kind, month);
+        statements.append({QStringLiteral("rebuild delete, ") + name, withParameters(del.sql, del.params)});
+        statements.append({QStringLiteral("rebuild insert, ") + name, withParameters(insert.sql, insert.params)});
     }
     const auto bound = [](Dataset &d) { return withParameters(d.sql(), [&d] {
         QHash<QString, QVariant> values;

@@ -1,5 +1,6 @@
 #include "hourssheet.h"
 #include "dberror.h"
+#include "sqltext.h"
 
 #include <QStringList>
 
@@ -8,26 +9,61 @@
 namespace HoursSheet {
 namespace {
 
-QString n(qint64 v)
-{
-    return QString::number(v);
-}
+// The worker's row of the shift in the day's month.
+const QString kRowOfShift = QStringLiteral(" where w_id=:w_id and smena=:smena and month=:month and year=:year");
 
-QString rowCondition(int workerId, int shift, const QDate &day)
+QHash<QString, QVariant> rowValues(int workerId, int shift, const QDate &day)
 {
-    return QStringLiteral(" where w_id=") + n(workerId) + QStringLiteral(" and smena=") + n(shift)
-        + QStringLiteral(" and month=") + n(day.month()) + QStringLiteral(" and year=") + n(day.year());
+    return {{QStringLiteral("w_id"), workerId},
+            {QStringLiteral("smena"), shift},
+            {QStringLiteral("month"), day.month()},
+            {QStringLiteral("year"), day.year()}};
 }
 
 } // namespace
+
+QString dayColumn(const QDate &day)
+{
+    return QStringLiteral("d%1").arg(day.day());
+}
+
+Statement positionHoursSql(int workerId, int shift, const QDate &day)
+{
+    return {QStringLiteral("select sum(time) as tim from accounts_dep.smena where w_id=:w_id and smena=:smena and "
+                           "data=to_date(:data, 'DD.MM.YYYY') group by w_id, smena, data"),
+            {{QStringLiteral("w_id"), workerId},
+             {QStringLiteral("smena"), shift},
+             {QStringLiteral("data"), SqlText::date(day)}}};
+}
+
+Statement rowCountSql(int workerId, int shift, const QDate &day)
+{
+    return {QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel") + kRowOfShift,
+            rowValues(workerId, shift, day)};
+}
+
+Statement cellUpdateSql(int workerId, int shift, const QDate &day, std::optional<qint64> hours)
+{
+    QHash<QString, QVariant> values = rowValues(workerId, shift, day);
+    values.insert(QStringLiteral("tim"), hours ? QVariant(*hours) : QVariant());
+    return {QStringLiteral("update accounts_dep.h_tabel set ") + dayColumn(day) + QStringLiteral("=:tim") + kRowOfShift,
+            values};
+}
+
+Statement rowInsertSql(int workerId, int shift, const QDate &day, qint64 hours)
+{
+    QHash<QString, QVariant> values = rowValues(workerId, shift, day);
+    values.insert(QStringLiteral("tim"), hours);
+    return {QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, ") + dayColumn(day)
+                + QStringLiteral(") values(:smena, :w_id, :month, :year, :tim)"),
+            values};
+}
 
 std::optional<qint64> positionHours(int workerId, int shift, const QDate &day, const QString &connection)
 {
     Dataset control;
     control.setConnectionName(connection);
-    control.addSql(QStringLiteral("select sum(time) as tim from accounts_dep.smena where w_id=") + n(workerId)
-                   + QStringLiteral(" and smena=") + n(shift) + QStringLiteral(" and data=to_date('")
-                   + day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("', 'DD.MM.YYYY') group by w_id, smena, data"));
+    control.setStatement(positionHoursSql(workerId, shift, day));
     control.open();
     if (control.isEmpty())
         return std::nullopt;
@@ -38,10 +74,10 @@ namespace {
 
 // Runs a statement that takes advisory locks; a wait that ran out becomes the
 // user's sentence.
-void takeLocks(const QString &sql, const QString &busyMessage, const QString &connection)
+void takeLocks(const Statement &statement, const QString &busyMessage, const QString &connection)
 {
     try {
-        selectValue(sql, connection);
+        selectValue(statement, connection);
     } catch (const DbError &e) {
         if (e.sqlState() == QLatin1String("55P03")) // lock_not_available
             throw UserError(busyMessage);
@@ -51,7 +87,7 @@ void takeLocks(const QString &sql, const QString &busyMessage, const QString &co
 
 } // namespace
 
-void lockWorkerMonths(const QVector<WorkerMonth> &months, const QString &connection)
+QVector<Statement> workerMonthLockSql(const QVector<WorkerMonth> &months)
 {
     QVector<std::pair<int, int>> keys;
     QVector<int> monthKeys;
@@ -64,28 +100,57 @@ void lockWorkerMonths(const QVector<WorkerMonth> &months, const QString &connect
     std::sort(monthKeys.begin(), monthKeys.end());
     monthKeys.erase(std::unique(monthKeys.begin(), monthKeys.end()), monthKeys.end());
     if (keys.isEmpty())
-        return;
+        return {};
+
+    // A lock and its two keys: the month lock's or the worker's, and the
+    // month.
+    struct Call {
+        QString function;
+        int key;
+        int month;
+    };
+    QVector<Call> calls;
+    for (int month : monthKeys)
+        calls.append({QStringLiteral("pg_advisory_xact_lock_shared"), kMonthLockKey, month});
+    for (const auto &[worker, month] : keys)
+        calls.append({QStringLiteral("pg_advisory_xact_lock"), worker, month});
 
     // The server takes the locks of one statement in the order they are
     // listed; a select lists at most 1664 values, so a change of many
     // workers (a product's delete) sends them in pieces, in the same order.
-    QStringList calls;
-    for (int month : monthKeys)
-        calls.append(QStringLiteral("pg_advisory_xact_lock_shared(") + n(kMonthLockKey) + QStringLiteral(", ") + n(month)
-                     + QLatin1Char(')'));
-    for (const auto &[worker, month] : keys)
-        calls.append(QStringLiteral("pg_advisory_xact_lock(") + n(worker) + QStringLiteral(", ") + n(month)
-                     + QLatin1Char(')'));
     constexpr qsizetype kPiece = 1000;
-    for (qsizetype at = 0; at < calls.size(); at += kPiece)
-        takeLocks(QStringLiteral("select ") + calls.mid(at, kPiece).join(QStringLiteral(", ")), kWorkerMonthBusy, connection);
+    QVector<Statement> pieces;
+    for (qsizetype at = 0; at < calls.size(); at += kPiece) {
+        Statement piece;
+        QStringList listed;
+        for (qsizetype i = at; i < std::min(at + kPiece, calls.size()); ++i) {
+            const QString key = QStringLiteral("key%1").arg(i - at), month = QStringLiteral("month%1").arg(i - at);
+            listed.append(calls[i].function + QStringLiteral("(:") + key + QStringLiteral(", :") + month
+                          + QLatin1Char(')'));
+            piece.params.insert(key, calls[i].key);
+            piece.params.insert(month, calls[i].month);
+        }
+        piece.sql = QStringLiteral("select ") + listed.join(QStringLiteral(", "));
+        pieces.append(piece);
+    }
+    return pieces;
+}
+
+Statement rebuildLockSql(int year, int month)
+{
+    return {QStringLiteral("select pg_advisory_xact_lock(:key, :month)"),
+            {{QStringLiteral("key"), kMonthLockKey}, {QStringLiteral("month"), monthKey(year, month)}}};
+}
+
+void lockWorkerMonths(const QVector<WorkerMonth> &months, const QString &connection)
+{
+    for (const Statement &piece : workerMonthLockSql(months))
+        takeLocks(piece, kWorkerMonthBusy, connection);
 }
 
 void lockMonthForRebuild(int year, int month, const QString &connection)
 {
-    takeLocks(QStringLiteral("select pg_advisory_xact_lock(") + n(kMonthLockKey) + QStringLiteral(", ")
-                  + n(monthKey(year, month)) + QLatin1Char(')'),
-              kMonthBusy, connection);
+    takeLocks(rebuildLockSql(year, month), kMonthBusy, connection);
 }
 
 void updateDayCell(int workerId, int shift, const QDate &day, const QString &connection)
@@ -94,29 +159,17 @@ void updateDayCell(int workerId, int shift, const QDate &day, const QString &con
     // at once never make a second row nor write a stale sum.
     lockWorkerMonths({{workerId, day}}, connection);
 
-    Dataset control;
-    control.setConnectionName(connection);
-    control.addSql(QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel") + rowCondition(workerId, shift, day));
-    control.open();
-    const int rows = control.intValue(QStringLiteral("cnt"));
-    control.close();
-
+    const int rows = selectValue(rowCountSql(workerId, shift, day), connection).toInt();
     const std::optional<qint64> hours = positionHours(workerId, shift, day, connection);
-    const QString cell = QStringLiteral("d") + n(day.day());
 
     Command write;
     write.setConnectionName(connection);
-    if (rows != 0) {
-        write.setSql(QStringLiteral("update accounts_dep.h_tabel set ") + cell + QLatin1Char('=')
-                     + (hours ? n(*hours) : QStringLiteral("NULL")) + rowCondition(workerId, shift, day));
-    } else if (hours) {
-        write.setSql(QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, ") + cell
-                     + QStringLiteral(") values(") + n(shift) + QStringLiteral(", ") + n(workerId) + QStringLiteral(", ")
-                     + n(day.month()) + QStringLiteral(", ") + n(day.year()) + QStringLiteral(", ") + n(*hours)
-                     + QStringLiteral(")"));
-    } else {
+    if (rows != 0)
+        write.setStatement(cellUpdateSql(workerId, shift, day, hours));
+    else if (hours)
+        write.setStatement(rowInsertSql(workerId, shift, day, *hours));
+    else
         return; // no row and nothing to record
-    }
     write.execute();
 }
 

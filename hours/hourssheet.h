@@ -16,6 +16,22 @@ namespace HoursSheet {
 std::optional<qint64> positionHours(int workerId, int shift, const QDate &day,
                                  const QString &connection = QString::fromLatin1(kMainConnection));
 
+// The hours sheet's column of the day, "d1" .. "d31": a column name, the one
+// piece of the upkeep's statements that is written into their text.
+QString dayColumn(const QDate &day);
+
+// The statements of a shift row's upkeep, with their values.
+// The hours of the worker's positions of the shift and day (tim); no row
+// when there is none.
+Statement positionHoursSql(int workerId, int shift, const QDate &day);
+// The number of the worker's rows of the shift in the day's month.
+Statement rowCountSql(int workerId, int shift, const QDate &day);
+// Writes the day's cell of the worker's row of the shift: the hours, or
+// empty when there are none.
+Statement cellUpdateSql(int workerId, int shift, const QDate &day, std::optional<qint64> hours);
+// The worker's row of the shift in the day's month, with the day's hours.
+Statement rowInsertSql(int workerId, int shift, const QDate &day, qint64 hours);
+
 // ---------------------------------------------------------------------------
 // The hours sheet's locking protocol. Every writer of accounts_dep.h_tabel
 // follows it, on every workstation: a shift save or delete, a maintenance
@@ -60,6 +76,12 @@ void lockWorkerMonths(const QVector<WorkerMonth> &months,
 
 // Step 2 for a rebuild: the month's exclusive lock.
 void lockMonthForRebuild(int year, int month, const QString &connection = QString::fromLatin1(kMainConnection));
+
+// The statements that take those locks, in the order they are run: the
+// month locks first, then the worker-month locks, each kind ascending, in
+// pieces the server accepts.
+QVector<Statement> workerMonthLockSql(const QVector<WorkerMonth> &months);
+Statement rebuildLockSql(int year, int month);
 
 // The advisory-lock keys, for tests and for other programs that write the
 // hours sheet.

@@ -10,11 +10,6 @@
 namespace ShiftEntry {
 namespace {
 
-QString n(int v)
-{
-    return QString::number(v);
-}
-
 QString typed(const QString &text)
 {
     return text.trimmed();
@@ -47,11 +42,33 @@ void checkField(const QString &text, const QString &title, qint64 max, bool mayB
         throw UserError(QStringLiteral("Слишком большое число в поле «%1»: не более %2.").arg(title).arg(max));
 }
 
-QString whereSame(const Position &p)
+// The position's worker, operation, product, day and shift: what the
+// duplicate rule compares (with the colour) and what every write sets.
+const QString kSameAs = QStringLiteral(
+    " where w_id=:w_id and o_id=:o_id and i_id=:i_id and data=to_date(:data, 'DD.MM.YYYY') and smena=:smena");
+
+QHash<QString, QVariant> keyValues(const Position &p)
 {
-    return QStringLiteral(" where w_id=") + n(p.workerId) + QStringLiteral(" and o_id=") + n(p.operationId)
-        + QStringLiteral(" and i_id=") + n(p.productId) + QStringLiteral(" and data=to_date('") + SqlText::date(p.date)
-        + QStringLiteral("', 'DD.MM.YYYY') and smena=") + n(p.shift);
+    return {{QStringLiteral("w_id"), p.workerId},
+            {QStringLiteral("o_id"), p.operationId},
+            {QStringLiteral("i_id"), p.productId},
+            {QStringLiteral("data"), SqlText::date(p.date)},
+            {QStringLiteral("smena"), p.shift},
+            {QStringLiteral("color"), p.colour}};
+}
+
+// Everything a write sets. The typed numbers go as the texts checked, the
+// server reads them into their columns; the price rounded as it is stored;
+// the day of the change as a date.
+QHash<QString, QVariant> writtenValues(const Position &p, const QDate &today)
+{
+    QHash<QString, QVariant> values = keyValues(p);
+    values.insert(QStringLiteral("cena"), UnitPrice::priceText(p.unitPrice));
+    values.insert(QStringLiteral("kol_vo"), typed(p.quantity));
+    values.insert(QStringLiteral("brak"), typed(p.defects));
+    values.insert(QStringLiteral("time"), typed(p.hours));
+    values.insert(QStringLiteral("vvod"), today);
+    return values;
 }
 
 } // namespace
@@ -75,47 +92,58 @@ int checkNumbers(const QString &quantity, const QString &defects, const QString 
     return c.isEmpty() ? 0 : c.toInt();
 }
 
-QString duplicateSql(const Position &p, int exceptId)
+Statement duplicateSql(const Position &p, int exceptId)
 {
-    QString sql = QStringLiteral("select count(id) as cnt from accounts_dep.SMENA") + whereSame(p);
-    if (exceptId > 0)
-        sql += QStringLiteral(" and id<>") + n(exceptId);
-    return sql + QStringLiteral(" and color=") + n(p.colour);
+    Statement count{QStringLiteral("select count(id) as cnt from accounts_dep.SMENA") + kSameAs, keyValues(p)};
+    if (exceptId > 0) {
+        count.sql += QStringLiteral(" and id<>:id");
+        count.params.insert(QStringLiteral("id"), exceptId);
+    }
+    count.sql += QStringLiteral(" and color=:color");
+    return count;
 }
 
-QString insertSql(const Position &p, const QDate &today)
+Statement insertSql(const Position &p, const QDate &today)
 {
-    return QStringLiteral("insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, "
-                          "vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(")
-        + n(p.workerId) + QStringLiteral(", ") + n(p.productId) + QStringLiteral(", ") + n(p.operationId)
-        + QStringLiteral(", ") + UnitPrice::priceText(p.unitPrice) + QStringLiteral(",") + typed(p.quantity)
-        + QStringLiteral(", ") + typed(p.defects) + QStringLiteral(", to_date('") + SqlText::date(p.date)
-        + QStringLiteral("', 'DD.MM.YYYY HH24:MI:SS'), ") + n(p.shift) + QStringLiteral(", ") + n(p.colour)
-        + QStringLiteral(", ") + typed(p.hours) + QStringLiteral(", '") + SqlText::date(today)
-        + QStringLiteral("', 'no', 0, 0, 0, 0, 0, 0)");
+    return {QStringLiteral("insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, "
+                           "vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(:w_id, "
+                           ":i_id, :o_id, :cena,:kol_vo, :brak, to_date(:data, 'DD.MM.YYYY HH24:MI:SS'), :smena, :color, "
+                           ":time, :vvod, 'no', 0, 0, 0, 0, 0, 0)"),
+            writtenValues(p, today)};
 }
 
-QString updateSql(const Position &p, int id, const QDate &today)
+Statement updateSql(const Position &p, int id, const QDate &today)
 {
-    return QStringLiteral("update accounts_dep.SMENA set w_id=") + n(p.workerId) + QStringLiteral(", i_id=")
-        + n(p.productId) + QStringLiteral(", o_id=") + n(p.operationId) + QStringLiteral(", cena=")
-        + UnitPrice::priceText(p.unitPrice) + QStringLiteral(", kol_vo=") + typed(p.quantity)
-        + QStringLiteral(", brak=") + typed(p.defects) + QStringLiteral(", data=to_date('") + SqlText::date(p.date)
-        + QStringLiteral("', 'DD.MM.YYYY'), smena=") + n(p.shift) + QStringLiteral(", color=") + n(p.colour)
-        + QStringLiteral(", time=") + typed(p.hours) + QStringLiteral(", vvod='") + SqlText::date(today)
-        + QStringLiteral("', prize=0, id_doc=0, id_doc_item=0, f_gds_qty_use=0, id_gds_use=0, id_cons_use=0 where id=")
-        + n(id);
+    QHash<QString, QVariant> values = writtenValues(p, today);
+    values.insert(QStringLiteral("id"), id);
+    return {QStringLiteral("update accounts_dep.SMENA set w_id=:w_id, i_id=:i_id, o_id=:o_id, cena=:cena, "
+                           "kol_vo=:kol_vo, brak=:brak, data=to_date(:data, 'DD.MM.YYYY'), smena=:smena, color=:color, "
+                           "time=:time, vvod=:vvod, prize=0, id_doc=0, id_doc_item=0, f_gds_qty_use=0, id_gds_use=0, "
+                           "id_cons_use=0 where id=:id"),
+            values};
+}
+
+Statement lockedPlaceSql(int id)
+{
+    return {QStringLiteral("select w_id, smena, data from accounts_dep.smena where id=:id for update"),
+            {{QStringLiteral("id"), id}}};
+}
+
+Statement deleteSql(int id)
+{
+    return {QStringLiteral("delete from accounts_dep.smena where id=:id returning w_id, smena, data"),
+            {{QStringLiteral("id"), id}}};
 }
 
 namespace {
 
 // The row's place as a statement returned it (select ... for update, delete
 // ... returning): worker, shift, day.
-std::optional<Place> placeOf(const QString &sql, const QString &connection)
+std::optional<Place> placeOf(const Statement &statement, const QString &connection)
 {
     Dataset row;
     row.setConnectionName(connection);
-    row.setSql(sql);
+    row.setStatement(statement);
     row.open();
     if (row.isEmpty())
         return std::nullopt;
@@ -138,9 +166,7 @@ Outcome save(const Position &p, std::optional<int> changeId, const QDate &today,
     // commit; the worker-month locks come after it, in their own order.
     std::optional<Place> old;
     if (changeId) {
-        old = placeOf(QStringLiteral("select w_id, smena, data from accounts_dep.smena where id=") + n(*changeId)
-                          + QStringLiteral(" for update"),
-                      connection);
+        old = placeOf(lockedPlaceSql(*changeId), connection);
         if (!old)
             throw UserError(kVanishedMessage);
     }
@@ -173,9 +199,7 @@ std::optional<Place> remove(int id, const QString &connection)
     // The delete itself says where the row stood; a change of it on another
     // workstation either committed before (then this is its new place) or
     // waits for this transaction.
-    const std::optional<Place> place = placeOf(
-        QStringLiteral("delete from accounts_dep.smena where id=") + n(id) + QStringLiteral(" returning w_id, smena, data"),
-        connection);
+    const std::optional<Place> place = placeOf(deleteSql(id), connection);
     if (!place)
         return std::nullopt; // rolled back: nothing to do
     HoursSheet::lockWorkerMonths({{place->workerId, place->date}}, connection);

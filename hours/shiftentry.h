@@ -50,11 +50,16 @@ inline constexpr qint64 kMaxHours = 24;
 // Returns the colour as a number ("" gives 0).
 int checkNumbers(const QString &quantity, const QString &defects, const QString &hours, const QString &colour);
 
-// The statements. exceptId > 0 makes the duplicate count leave that row out
-// (a change of that row).
-QString duplicateSql(const Position &p, int exceptId = 0);
-QString insertSql(const Position &p, const QDate &today);
-QString updateSql(const Position &p, int id, const QDate &today);
+// The statements, with their values. exceptId > 0 makes the duplicate count
+// leave that row out (a change of that row).
+Statement duplicateSql(const Position &p, int exceptId = 0);
+Statement insertSql(const Position &p, const QDate &today);
+Statement updateSql(const Position &p, int id, const QDate &today);
+// Where position id stands (w_id, smena, data), its row locked to the end of
+// the transaction.
+Statement lockedPlaceSql(int id);
+// Deletes position id, returning where it stood.
+Statement deleteSql(int id);
 
 enum class Outcome { Saved, Duplicate };
 

@@ -70,13 +70,6 @@ Place lockRecord(int id, const QVector<Place> &others, const QString &connection
     return *now;
 }
 
-// The hours sheet's column of the day, "d1" .. "d31": a column name, the
-// one piece of these statements that is not a parameter.
-QString dayColumn(const QDate &day)
-{
-    return QStringLiteral("d%1").arg(day.day());
-}
-
 // The maintenance row of the key in the day's month.
 const QString kRowOfKey = QStringLiteral(
     " where w_id=:w_id and i_type=:i_type and month=:month and year=:year and i_night=:i_night and id_nom=:id_nom");
@@ -198,7 +191,8 @@ Statement cellUpdateSql(const Key &key, const QDate &day, const QVariant &hours)
 {
     QHash<QString, QVariant> values = rowValues(key, day);
     values.insert(QStringLiteral("tim"), hours);
-    return {QStringLiteral("update accounts_dep.h_tabel set ") + dayColumn(day) + QStringLiteral("=:tim") + kRowOfKey,
+    return {QStringLiteral("update accounts_dep.h_tabel set ") + HoursSheet::dayColumn(day) + QStringLiteral("=:tim")
+                + kRowOfKey,
             values};
 }
 
@@ -206,7 +200,7 @@ Statement rowInsertSql(const Key &key, const QDate &day, qint64 hours)
 {
     QHash<QString, QVariant> values = rowValues(key, day);
     values.insert(QStringLiteral("tim"), hours);
-    return {QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, month, year, ") + dayColumn(day)
+    return {QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, month, year, ") + HoursSheet::dayColumn(day)
                 + QStringLiteral(", i_night, id_nom) values(:i_type, :w_id, :month, :year, :tim, :i_night, :id_nom)"),
             values};
 }

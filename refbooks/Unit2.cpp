@@ -110,8 +110,8 @@ void TForm2::Button1Click()
         return;
     }
     const QString shown = LCB_department->currentIndex() >= 0 ? LCB_department->currentText() : QString();
-    cmd_person.setSql(Tag == 1 ? Refbooks::insertWorkerSql(fio, shown)
-                               : Refbooks::updateWorkerSql(EditedWorkerId, fio, shown));
+    cmd_person.setStatement(Tag == 1 ? Refbooks::insertWorkerSql(fio, shown)
+                                     : Refbooks::updateWorkerSql(EditedWorkerId, fio, shown));
     cmd_person.execute();
     accept();
 }

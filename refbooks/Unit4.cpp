@@ -168,9 +168,7 @@ void TForm4::Button3Click()
         return;
     const int id = oper.intValue(QStringLiteral("id"));
     // Positions of the operation would drop out of every report.
-    const int positions = selectValue(QStringLiteral("select count(*) from accounts_dep.smena where o_id=")
-                                      + QString::number(id))
-                              .toInt();
+    const int positions = selectValue(Catalog::operationPositionsSql(id)).toInt();
     if (positions > 0) {
         Msg::error(QStringLiteral("По операции есть записи смен (%1), её нельзя удалить.").arg(positions),
                    QStringLiteral("Удаление"));

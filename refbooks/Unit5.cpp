@@ -111,7 +111,7 @@ void TForm5::Button3Click()
     if (!Msg::ask(QStringLiteral("Удалить работника?"), QStringLiteral("Удаление")))
         return;
     const int row = workers.recNo();
-    Form2->cmd_person.setSql(Refbooks::deleteWorkerSql(workers.intValue(QStringLiteral("id"))));
+    Form2->cmd_person.setStatement(Refbooks::deleteWorkerSql(workers.intValue(QStringLiteral("id"))));
     Form2->cmd_person.execute();
     workers.reopen();
     if (!workers.isEmpty())

@@ -296,6 +296,46 @@ QString operationExportSql()
         "oper.vid=vid_oper.id order by izdel.marka, vid_oper.vid, oper.naimen");
 }
 
+Statement operationPositionsSql(int id)
+{
+    return {QStringLiteral("select count(*) from accounts_dep.smena where o_id=:o_id"), {{QStringLiteral("o_id"), id}}};
+}
+
+// ---- Price records -------------------------------------------------------------
+
+namespace {
+
+QHash<QString, QVariant> normValues(int operationId, const QVariant &norma, const QString &price, const QVariant &prize)
+{
+    return {{QStringLiteral("o_id"), operationId},
+            {QStringLiteral("norma"), norma},
+            {QStringLiteral("price"), price},
+            {QStringLiteral("prize"), prize}};
+}
+
+} // namespace
+
+Statement insertNormSql(int operationId, const QVariant &norma, const QString &price, const QVariant &prize)
+{
+    return {QStringLiteral("insert into accounts_dep.norm(o_id, norma, price, prize) values(:o_id, :norma, :price, "
+                           ":prize) returning id"),
+            normValues(operationId, norma, price, prize)};
+}
+
+Statement updateNormSql(int id, int operationId, const QVariant &norma, const QString &price, const QVariant &prize)
+{
+    QHash<QString, QVariant> values = normValues(operationId, norma, price, prize);
+    values.insert(QStringLiteral("id"), id);
+    return {QStringLiteral("update accounts_dep.norm set norma=:norma, price=:price, prize=:prize where id=:id and "
+                           "o_id=:o_id"),
+            values};
+}
+
+Statement deleteNormSql(int id)
+{
+    return {QStringLiteral("delete from accounts_dep.norm where id=:id"), {{QStringLiteral("id"), id}}};
+}
+
 bool exportOperations(Dataset &XLS_Rep, ExcelWriter &writer, const std::function<void(const QString &)> &setCaption)
 {
     XLS_Rep.close();

@@ -99,6 +99,18 @@ Statement insertOperationSql(int kind, int stage, int product);
 Statement updateOperationSql(int id, int kind, int stage, int product);
 // Every operation with its cena_new, for the export.
 QString operationExportSql();
+// The number of shift positions of an operation.
+Statement operationPositionsSql(int id);
+
+// ---- Price records of an operation (accounts_dep.norm) --------------------
+
+// norma and prize are whole numbers or null (an invalid QVariant); the price
+// a checked number text with "." (the server reads it into its column).
+// Returns the new record's id.
+Statement insertNormSql(int operationId, const QVariant &norma, const QString &price, const QVariant &prize);
+// Changes record id only while it belongs to the operation.
+Statement updateNormSql(int id, int operationId, const QVariant &norma, const QString &price, const QVariant &prize);
+Statement deleteNormSql(int id);
 
 // The export of every operation over XLS_Rep: the heading row "Марка",
 // "Операция", "Цена", "Вид", then a row per operation. The caption callback

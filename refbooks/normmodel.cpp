@@ -1,4 +1,5 @@
 #include "normmodel.h"
+#include "catalog.h"
 #include "dataset.h"
 #include "dberror.h"
 
@@ -11,17 +12,17 @@ const QString kBadNumber = QStringLiteral(
     "Норматив и премия должны быть целыми числами, цена — числом (например, 12,50). Запись не сохранена.");
 const QString kNoPrice = QStringLiteral("Укажите цену: запись норматива без цены не сохраняется.");
 
-// The typed text as an SQL number, or empty when it is not one. A blank
-// cell is NULL where allowed.
-QString integerText(const QString &typed, bool *ok)
+// The typed whole number; a blank cell is null (an invalid value).
+QVariant integerValue(const QString &typed, bool *ok)
 {
     static const QRegularExpression re(QStringLiteral("^[0-9]{1,9}$"));
     const QString t = typed.trimmed();
     *ok = t.isEmpty() || re.match(t).hasMatch();
-    return t.isEmpty() ? QStringLiteral("NULL") : t;
+    return t.isEmpty() || !*ok ? QVariant() : QVariant(t.toInt());
 }
 
-QString priceSql(const QString &typed, bool *ok)
+// The typed price as a number text with ".".
+QString typedPrice(const QString &typed, bool *ok)
 {
     static const QRegularExpression re(QStringLiteral("^[0-9]{1,12}([.,][0-9]{0,6})?$"));
     QString t = typed.trimmed();
@@ -129,23 +130,16 @@ NormModel::Store NormModel::storeRow(int row, bool finish)
         throw UserError(kNoPrice);
 
     bool okNorma = false, okPrize = false, okPrice = false;
-    const QString norma = integerText(r.cells[Norma], &okNorma);
-    const QString prize = integerText(r.cells[Prize], &okPrize);
-    const QString price = priceSql(r.cells[Price], &okPrice);
+    const QVariant norma = integerValue(r.cells[Norma], &okNorma);
+    const QVariant prize = integerValue(r.cells[Prize], &okPrize);
+    const QString price = typedPrice(r.cells[Price], &okPrice);
     if (!okNorma || !okPrize || !okPrice)
         throw UserError(kBadNumber);
 
-    if (r.id == 0) {
-        r.id = selectValue(QStringLiteral("insert into accounts_dep.norm(o_id, norma, price, prize) values(")
-                           + QString::number(m_operation) + QStringLiteral(", ") + norma + QStringLiteral(", ") + price
-                           + QStringLiteral(", ") + prize + QStringLiteral(") returning id"))
-                   .toInt();
-    } else {
-        Command(QStringLiteral("update accounts_dep.norm set norma=") + norma + QStringLiteral(", price=") + price
-                + QStringLiteral(", prize=") + prize + QStringLiteral(" where id=") + QString::number(r.id)
-                + QStringLiteral(" and o_id=") + QString::number(m_operation))
-            .execute();
-    }
+    if (r.id == 0)
+        r.id = selectValue(Catalog::insertNormSql(m_operation, norma, price, prize)).toInt();
+    else
+        Command(Catalog::updateNormSql(r.id, m_operation, norma, price, prize)).execute();
     r.changed = false;
     return Store::Stored;
 }
@@ -168,7 +162,7 @@ bool NormModel::deleteRow(int row)
     }
     if (storedCount() <= 1)
         return false; // an operation keeps at least one price
-    Command(QStringLiteral("delete from accounts_dep.norm where id=") + QString::number(m_rows[row].id)).execute();
+    Command(Catalog::deleteNormSql(m_rows[row].id)).execute();
     refresh();
     return true;
 }

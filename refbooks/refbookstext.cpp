@@ -1,6 +1,5 @@
 #include "refbookstext.h"
 #include "dataset.h"
-#include "sqltext.h"
 
 namespace Refbooks {
 
@@ -55,22 +54,22 @@ QString tooLongMessage(const QString &field, const QString &name, int limit)
         .arg(length);
 }
 
-QString insertWorkerSql(const QString &fio, const QString &department)
+Statement insertWorkerSql(const QString &fio, const QString &department)
 {
-    return QStringLiteral("INSERT INTO accounts_dep.person (fio, s_staffpos_hl)VALUES(") + SqlText::quoted(fio)
-        + QStringLiteral(", ") + SqlText::quoted(department) + QStringLiteral(")");
+    return {QStringLiteral("INSERT INTO accounts_dep.person (fio, s_staffpos_hl)VALUES(:fio, :s_staffpos_hl)"),
+            {{QStringLiteral("fio"), fio}, {QStringLiteral("s_staffpos_hl"), department}}};
 }
 
-QString updateWorkerSql(int id, const QString &fio, const QString &department)
+Statement updateWorkerSql(int id, const QString &fio, const QString &department)
 {
-    return QStringLiteral("UPDATE accounts_dep.person SET fio=") + SqlText::quoted(fio)
-        + QStringLiteral(", s_staffpos_hl=") + SqlText::quoted(department)
-        + QStringLiteral(" where accounts_dep.person.id=") + QString::number(id);
+    return {QStringLiteral("UPDATE accounts_dep.person SET fio=:fio, s_staffpos_hl=:s_staffpos_hl where "
+                           "accounts_dep.person.id=:id"),
+            {{QStringLiteral("fio"), fio}, {QStringLiteral("s_staffpos_hl"), department}, {QStringLiteral("id"), id}}};
 }
 
-QString deleteWorkerSql(int id)
+Statement deleteWorkerSql(int id)
 {
-    return QStringLiteral("delete from accounts_dep.person where id =") + QString::number(id);
+    return {QStringLiteral("delete from accounts_dep.person where id =:id"), {{QStringLiteral("id"), id}}};
 }
 
 } // namespace Refbooks

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dataset.h"
+
 #include <QString>
 
 // Texts of the reference books: statements on workers, the pickers' search
@@ -32,9 +34,10 @@ int characterCount(const QString &text);
 // fits). A name is never cut to fit: the user shortens it.
 QString tooLongMessage(const QString &field, const QString &name, int limit);
 
-// Statements on accounts_dep.person; names and captions as quoted literals.
-QString insertWorkerSql(const QString &fio, const QString &department);
-QString updateWorkerSql(int id, const QString &fio, const QString &department);
-QString deleteWorkerSql(int id);
+// Statements on accounts_dep.person, with the name, the department's
+// caption and the id as their values.
+Statement insertWorkerSql(const QString &fio, const QString &department);
+Statement updateWorkerSql(int id, const QString &fio, const QString &department);
+Statement deleteWorkerSql(int id);
 
 } // namespace Refbooks

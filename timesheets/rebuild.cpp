@@ -1,15 +1,11 @@
 #include "rebuild.h"
 #include "dberror.h"
 #include "hourssheet.h"
+#include "sqltext.h"
 
 namespace HoursRebuild {
 
 namespace {
-
-QString dateLiteral(const QDate &d)
-{
-    return QStringLiteral("to_date('%1','DD.MM.YYYY')").arg(d.toString(QStringLiteral("dd.MM.yyyy")));
-}
 
 // d1 .. d31 of the insert's column list, and the matching sums: the hours of
 // the key's records of that day, empty (null) when there is none.
@@ -33,42 +29,44 @@ QString daySums()
 
 } // namespace
 
-QString deleteSql(Kind kind, const MonthRange &month)
+Statement deleteSql(Kind kind, const MonthRange &month)
 {
-    return QStringLiteral("delete from accounts_dep.h_tabel where %1 and month=%2 and year=%3")
-        .arg(kind == Kind::Shifts ? QStringLiteral("smena>0") : QStringLiteral("smena=0"))
-        .arg(month.month)
-        .arg(month.year);
+    // Which rows are the kind's is a fixed part of the text.
+    return {QStringLiteral("delete from accounts_dep.h_tabel where ")
+                + (kind == Kind::Shifts ? QStringLiteral("smena>0") : QStringLiteral("smena=0"))
+                + QStringLiteral(" and month=:month and year=:year"),
+            {{QStringLiteral("month"), month.month}, {QStringLiteral("year"), month.year}}};
 }
 
-QString insertSql(Kind kind, const MonthRange &month)
+Statement insertSql(Kind kind, const MonthRange &month)
 {
     // The month's records are first summed per key and day, then the days
     // of a key are laid out into its day columns: the day is worked out
     // once per record, not once per record and column.
-    const QString from = dateLiteral(month.first()), to = dateLiteral(month.next());
+    const QHash<QString, QVariant> values{{QStringLiteral("month"), month.month},
+                                          {QStringLiteral("year"), month.year},
+                                          {QStringLiteral("date_from"), SqlText::date(month.first())},
+                                          {QStringLiteral("date_to"), SqlText::date(month.next())}};
     if (kind == Kind::Shifts) {
         // Positions of shift 0 or none would make a row the maintenance
         // rebuild deletes: only the shifts 1..4 have shift rows.
-        return QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, %1) "
-                              "select t.smena, t.w_id, %2, %3, %4 from (select s.smena, s.w_id, "
-                              "date_part('day', s.data)::integer as d, sum(s.\"time\") as h from accounts_dep.smena s "
-                              "where s.data >= %5 and s.data < %6 and s.smena > 0 group by 1, 2, 3) t "
-                              "group by t.smena, t.w_id")
-            .arg(dayColumns())
-            .arg(month.month)
-            .arg(month.year)
-            .arg(daySums(), from, to);
+        return {QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, %1) "
+                               "select t.smena, t.w_id, :month, :year, %2 from (select s.smena, s.w_id, "
+                               "date_part('day', s.data)::integer as d, sum(s.\"time\") as h from accounts_dep.smena s "
+                               "where s.data >= to_date(:date_from,'DD.MM.YYYY') and s.data < "
+                               "to_date(:date_to,'DD.MM.YYYY') and s.smena > 0 group by 1, 2, 3) t "
+                               "group by t.smena, t.w_id")
+                    .arg(dayColumns(), daySums()),
+                values};
     }
-    return QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, i_night, month, year, id_nom, %1) "
-                          "select t.id_o, t.id_p, t.i_night, %2, %3, t.id_nom, %4 from (select f.id_p, f.id_o, "
-                          "f.i_night, f.id_nom, date_part('day', f.d_date)::integer as d, sum(f.cnt) as h from "
-                          "accounts_dep.fatigue f where f.d_date >= %5 and f.d_date < %6 group by 1, 2, 3, 4, 5) t "
-                          "group by t.id_p, t.id_o, t.i_night, t.id_nom")
-        .arg(dayColumns())
-        .arg(month.month)
-        .arg(month.year)
-        .arg(daySums(), from, to);
+    return {QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, i_night, month, year, id_nom, %1) "
+                           "select t.id_o, t.id_p, t.i_night, :month, :year, t.id_nom, %2 from (select f.id_p, f.id_o, "
+                           "f.i_night, f.id_nom, date_part('day', f.d_date)::integer as d, sum(f.cnt) as h from "
+                           "accounts_dep.fatigue f where f.d_date >= to_date(:date_from,'DD.MM.YYYY') and f.d_date < "
+                           "to_date(:date_to,'DD.MM.YYYY') group by 1, 2, 3, 4, 5) t "
+                           "group by t.id_p, t.id_o, t.i_night, t.id_nom")
+                .arg(dayColumns(), daySums()),
+            values};
 }
 
 int rebuild(Kind kind, const MonthRange &month, const Progress &progress, const QString &connection)

@@ -36,9 +36,9 @@ using Progress = std::function<void(int day)>;
 int rebuild(Kind kind, const MonthRange &month, const Progress &progress = {},
             const QString &connection = QString::fromLatin1(kMainConnection));
 
-// The statements, for the benchmark and the plans.
-QString deleteSql(Kind kind, const MonthRange &month);
-QString insertSql(Kind kind, const MonthRange &month);
+// The statements with their values, for the benchmark and the plans.
+Statement deleteSql(Kind kind, const MonthRange &month);
+Statement insertSql(Kind kind, const MonthRange &month);
 
 // The sentence shown when a rebuild failed: what failed and that nothing
 // was changed.

@@ -9,7 +9,9 @@
 #include "dataset.h"
 #include "hourssheet.h"
 #include "maintenancework.h"
+#include "rebuild.h"
 #include "refbookstext.h"
+#include "shiftentry.h"
 #include "testdb.h"
 #include "timesheetqueries.h"
 
@@ -33,7 +35,59 @@ class TestStatements : public QObject
         const QDate day(2026, 12, 31);
         const MaintenanceWork::Key key{7, MaintenanceWork::kAveragePiecework, 1, 5};
         const MaintenanceWork::Record record{key, day, 8, QStringLiteral("100"), true};
-        return {
+        ShiftEntry::Position position;
+        position.workerId = 7;
+        position.productId = 2;
+        position.operationId = 3;
+        position.unitPrice = 12.5;
+        position.quantity = QStringLiteral("10");
+        position.defects = QStringLiteral("1");
+        position.hours = QStringLiteral("8");
+        position.colour = 4;
+        position.date = day;
+        position.shift = 3;
+        const MonthRange month(2026, 12);
+        QList<QPair<const char *, Statement>> statements{
+            {"shift position duplicate", ShiftEntry::duplicateSql(position)},
+            {"shift position duplicate of a change", ShiftEntry::duplicateSql(position, 5)},
+            {"insert shift position", ShiftEntry::insertSql(position, day)},
+            {"update shift position", ShiftEntry::updateSql(position, 5, day)},
+            {"place of a shift position, locked", ShiftEntry::lockedPlaceSql(5)},
+            {"delete shift position", ShiftEntry::deleteSql(5)},
+            {"hours of a worker's shift and day", HoursSheet::positionHoursSql(7, 3, day)},
+            {"shift rows of a worker", HoursSheet::rowCountSql(7, 3, day)},
+            {"shift cell", HoursSheet::cellUpdateSql(7, 3, day, 8)},
+            {"shift cell emptied", HoursSheet::cellUpdateSql(7, 3, day, std::nullopt)},
+            {"new shift row", HoursSheet::rowInsertSql(7, 3, day, 8)},
+            {"month lock of a rebuild", HoursSheet::rebuildLockSql(2026, 12)},
+            {"rebuild delete, shifts", HoursRebuild::deleteSql(HoursRebuild::Kind::Shifts, month)},
+            {"rebuild delete, maintenance", HoursRebuild::deleteSql(HoursRebuild::Kind::Maintenance, month)},
+            {"rebuild insert, shifts", HoursRebuild::insertSql(HoursRebuild::Kind::Shifts, month)},
+            {"rebuild insert, maintenance", HoursRebuild::insertSql(HoursRebuild::Kind::Maintenance, month)},
+            {"insert worker", Refbooks::insertWorkerSql(name, QStringLiteral("Цех 1"))},
+            {"update worker", Refbooks::updateWorkerSql(5, name, QString())},
+            {"delete worker", Refbooks::deleteWorkerSql(5)},
+            {"positions of an operation", Catalog::operationPositionsSql(5)},
+            {"insert price record", Catalog::insertNormSql(5, 100, QStringLiteral("12.5"), 10)},
+            {"insert price record without norm and bonus", Catalog::insertNormSql(5, {}, QStringLiteral("12.5"), {})},
+            {"update price record", Catalog::updateNormSql(3, 5, 100, QStringLiteral("12.5"), 10)},
+            {"delete price record", Catalog::deleteNormSql(3)},
+        };
+        // The locks of one worker, and of a product's delete touching more
+        // workers than one statement may list (2 months and 2400 worker
+        // months): every piece is a statement of its own.
+        statements.append({"worker-month locks", HoursSheet::workerMonthLockSql({{7, day}}).value(0)});
+        QVector<HoursSheet::WorkerMonth> many;
+        for (int worker = 1; worker <= 1200; ++worker) {
+            many.append({worker, day});
+            many.append({worker, day.addMonths(1)});
+        }
+        const QVector<Statement> pieces = HoursSheet::workerMonthLockSql(many);
+        const char *pieceNames[] = {"worker-month locks, piece 1", "worker-month locks, piece 2",
+                                    "worker-month locks, piece 3"};
+        for (qsizetype i = 0; i < pieces.size(); ++i)
+            statements.append({i < 3 ? pieceNames[i] : "worker-month locks, a further piece", pieces[i]});
+        return statements + QList<QPair<const char *, Statement>>{
             {"insert maintenance-work record", MaintenanceWork::insertSql(record, QStringLiteral("240"))},
             {"update maintenance-work record", MaintenanceWork::updateSql(record, QStringLiteral("240"), 3)},
             {"place of a record", MaintenanceWork::placeSql(3, false)},

@@ -2,6 +2,7 @@
 #include "dataset.h"
 #include "dberror.h"
 #include "factory.h"
+#include "hourssheet.h"
 #include "shiftentry.h"
 #include "testdb.h"
 
@@ -240,7 +241,8 @@ private Q_SLOTS:
                     .arg(std::min(worker, other))
                     .arg(std::max(worker, other)),
                 mover);
-        db.exec(ShiftEntry::updateSql(p, id, today), mover);
+        const Statement move = ShiftEntry::updateSql(p, id, today);
+        db.exec(withParameters(move.sql, move.params), mover);
         db.exec(QStringLiteral("update accounts_dep.h_tabel set d3=NULL where w_id=%1 and smena=1 and month=12 and year=2026; "
                                "insert into accounts_dep.h_tabel(w_id, smena, month, year, d5) values(%2, 1, 12, 2026, 5)")
                     .arg(worker)
@@ -261,6 +263,37 @@ private Q_SLOTS:
         QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.smena")).toInt(), 0);
         QVERIFY(cell(worker, 3).isNull());
         QVERIFY(cell(other, 5).isNull());
+    }
+
+    // Whatever order a change names its workers and months in, the locks are
+    // taken in the protocol's one order: the months shared and ascending,
+    // then each worker's month once, ascending by worker and month.
+    void locksInTheProtocolsOrder()
+    {
+        const QVector<Statement> pieces = HoursSheet::workerMonthLockSql(
+            {{9, QDate(2027, 1, 5)}, {3, QDate(2026, 12, 31)}, {9, QDate(2026, 12, 1)}, {3, QDate(2026, 12, 7)}});
+        QCOMPARE(pieces.size(), 1);
+        QCOMPARE(withParameters(pieces[0].sql, pieces[0].params),
+                 QStringLiteral("select pg_advisory_xact_lock_shared((-1), 202612), pg_advisory_xact_lock_shared((-1), "
+                                "202701), pg_advisory_xact_lock(3, 202612), pg_advisory_xact_lock(9, 202612), "
+                                "pg_advisory_xact_lock(9, 202701)"));
+    }
+
+    // A change of more workers than one statement may list (a product's
+    // delete) still takes every lock.
+    void locksOfManyWorkers()
+    {
+        QVector<HoursSheet::WorkerMonth> months;
+        for (int w = 1200; w >= 1; --w) {
+            months.append({w, QDate(2027, 1, 3)});
+            months.append({w, QDate(2026, 12, 3)});
+        }
+        Transaction tx;
+        HoursSheet::lockWorkerMonths(months);
+        QCOMPARE(db.value(QStringLiteral("select count(*) from pg_locks where locktype='advisory' and granted and "
+                                         "pid=pg_backend_pid()"))
+                     .toInt(),
+                 2 + 2400);
     }
 
     void changeOfAPositionDeletedMeanwhile()
