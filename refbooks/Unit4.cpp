@@ -9,7 +9,6 @@
 #include "dbgrid.h"
 #include "modal.h"
 #include "refbookstext.h"
-#include "sqltext.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -20,7 +20,7 @@
 // the key has records that day and is empty elsewhere; a key without records
 // in the month gets no row; rows of the other kind are not touched. The whole
 // rebuild is one transaction under the month's exclusive hours-sheet lock
-// (see daysheet/hourssheet.h): saves of that month wait for it, and when it
+// (see hours/hourssheet.h): saves of that month wait for it, and when it
 // fails the month stays exactly as it was.
 namespace HoursRebuild {
 
