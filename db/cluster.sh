@@ -7,6 +7,7 @@
 #   db/cluster.sh load     DIR DBNAME [--demo]    (re)create DBNAME owned by sys with schema.sql
 #                                                 (and demo.sql with --demo)
 #   db/cluster.sh template DIR                    (re)create the template database tabel_template
+#   db/cluster.sh upgrade  DIR DBNAME             bring DBNAME to the current schema (upgrade.sql)
 #   db/cluster.sh psql     DIR [psql args...]     psql as postgres on the cluster
 #
 # A commit is on disk before the server confirms it. --async-commit, for the
@@ -44,7 +45,7 @@ TEMPLATE_DB=tabel_template
 die() { echo "cluster.sh: $*" >&2; exit 1; }
 
 usage() {
-    sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -296,6 +297,25 @@ cmd_template() {
     su_psql -d postgres -c "ALTER DATABASE $TEMPLATE_DB IS_TEMPLATE true"
 }
 
+# Runs upgrade.sql on database $2 as sys. On refusal it prints the script's
+# Russian report (which rows break which rule) and fails; the database is
+# then as it was.
+cmd_upgrade() {
+    [[ $# -eq 2 && -n "$2" ]] || usage
+    local db="$2" out
+    ensure_running "$1" ""
+    if [[ "$(su_psql -d postgres -v db="$db" -At <<<"select count(*) from pg_database where datname = :'db'")" != 1 ]]; then
+        echo "cluster.sh: базы $db нет в кластере $ABS" >&2
+        exit 1
+    fi
+    if ! out="$(app_psql -d "$db" -v VERBOSITY=terse -f "$SCRIPT_DIR/upgrade.sql" 2>&1)"; then
+        # psql puts "psql:FILE:LINE: ERROR:  " before the server's text.
+        printf '%s\n' "$out" | sed -E 's/^psql:.*:[0-9]+: [^ :]+: +//' >&2
+        exit 1
+    fi
+    echo "База $db приведена к текущей схеме."
+}
+
 cmd_sockdir() {
     setup_paths "${1:-}"
     printf '%s\n' "$SOCK"
@@ -316,6 +336,7 @@ case "$sub" in
     sockdir)  [[ $# -eq 1 ]] || usage; cmd_sockdir "$@" ;;
     load)     cmd_load "$@" ;;
     template) cmd_template "$@" ;;
+    upgrade)  cmd_upgrade "$@" ;;
     psql)     [[ $# -ge 1 ]] || usage; cmd_psql "$@" ;;
     *)        usage ;;
 esac
