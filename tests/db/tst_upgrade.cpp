@@ -16,6 +16,7 @@ namespace {
 
 const QString kCluster = QStringLiteral(TABEL_TEST_CLUSTER);
 const QString kOldTemplate = QStringLiteral("t_upgrade_old_schema");
+const QString kRefused = QStringLiteral("t_upgrade_refused");
 
 // Every object of the database as text: columns, constraints, indexes,
 // triggers, views, functions and owners, one line each, sorted.
@@ -101,14 +102,22 @@ class TestUpgrade : public QObject
             *output = QString::fromUtf8(p->readAll());
         return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
     }
+    // A statement of the superuser on the cluster's own database.
     static void superuser(const QString &sql)
     {
-        QString out;
-        if (cluster({QStringLiteral("psql"), kCluster, QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                     QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), sql},
-                    &out)
-            != 0)
-            qFatal("%s: %s", qPrintable(sql), qPrintable(out));
+        const QString name = QStringLiteral("upgrade_admin");
+        if (!QSqlDatabase::contains(name)) {
+            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            admin.setHostName(TestDb::socketDir());
+            admin.setPort(5432);
+            admin.setUserName(QStringLiteral("postgres"));
+            admin.setDatabaseName(QStringLiteral("postgres"));
+            if (!admin.open())
+                qFatal("cannot reach the cluster: %s", qPrintable(admin.lastError().text()));
+        }
+        QSqlQuery q(QSqlDatabase::database(name));
+        if (!q.exec(sql))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     }
     // The upgrade of database name: its exit code and what it printed.
     static int upgrade(const QString &name, QString *output)
@@ -116,9 +125,9 @@ class TestUpgrade : public QObject
         return cluster({QStringLiteral("upgrade"), kCluster, name}, output);
     }
 
-    // A database of the older schema, owned by sys, with the neighbour rows
-    // and `rows`, and a connection of the program's role to it.
-    QString older(const QString &name, const QString &rows = {})
+    // A database of the older schema, owned by sys, with the neighbour rows,
+    // and a connection of the program's role to it.
+    QString older(const QString &name)
     {
         closeConnection(name);
         superuser(QStringLiteral("drop database if exists %1 with (force)").arg(name));
@@ -126,8 +135,6 @@ class TestUpgrade : public QObject
         if (!Connection::open(name, Connection::connectionString(name, TestDb::socketDir())))
             qFatal("cannot reach %s", qPrintable(name));
         fresh.exec(kNeighbours, name);
-        if (!rows.isEmpty())
-            fresh.exec(rows, name);
         return name;
     }
     static void closeConnection(const QString &name)
@@ -150,6 +157,18 @@ private Q_SLOTS:
                                          QStringLiteral("-U"), QStringLiteral("sys"), QStringLiteral("-d"), kOldTemplate,
                                          QStringLiteral("-f"), QStringLiteral(TABEL_OLD_SCHEMA)}));
         QVERIFY2(load->exitCode() == 0, load->readAll().constData());
+        older(kRefused);
+    }
+    // The refused upgrades change nothing, so their cases share one
+    // database: each takes its rows out again.
+    void cleanup()
+    {
+        if (QSqlDatabase::contains(kRefused))
+            fresh.exec(QStringLiteral("delete from accounts_dep.smena where id >= 10; "
+                                      "delete from accounts_dep.fatigue where id >= 10; "
+                                      "delete from accounts_dep.h_tabel where id >= 10; "
+                                      "drop view if exists public.other_program"),
+                       kRefused);
     }
 
     // The rows stay as they were, to the last digit of a price; the
@@ -241,7 +260,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, rows);
         QFETCH(QStringList, lines);
-        const QString db = older(QStringLiteral("t_upgrade_refused"), rows);
+        const QString db = kRefused;
+        fresh.exec(rows, db);
         const QString before = text(kSchemaText, db) + text(kRowsText, db);
 
         QString output;
@@ -252,11 +272,11 @@ private Q_SLOTS:
         QVERIFY2(!output.contains(QLatin1String("id 151:")), qPrintable(output)); // 50 rows of a rule are named
         QVERIFY2(!output.contains(QLatin1String("ERROR")), qPrintable(output));
         QCOMPARE(text(kSchemaText, db) + text(kRowsText, db), before);
-        closeConnection(db);
     }
 
     void cleanupTestCase()
     {
+        closeConnection(kRefused);
         superuser(QStringLiteral("drop database if exists t_upgrade_kept with (force)"));
         superuser(QStringLiteral("drop database if exists t_upgrade_refused with (force)"));
         superuser(QStringLiteral("drop database if exists %1 with (force)").arg(kOldTemplate));
