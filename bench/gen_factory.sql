@@ -14,9 +14,9 @@
 -- end from their own definitions.
 
 SET client_min_messages = warning;
--- The private clusters commit asynchronously; this load must be on disk
--- before the final VACUUM, which can only mark pages all-visible (for the
--- index-only sums) once the commit is flushed.
+-- A cluster started with --async-commit commits asynchronously; this load
+-- must be on disk before the final VACUUM, which can only mark pages
+-- all-visible (for the index-only sums) once the commit is flushed.
 SET synchronous_commit = on;
 SET work_mem = '64MB';
 SET maintenance_work_mem = '256MB';

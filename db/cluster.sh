@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Private PostgreSQL cluster for the program's demo, tests and benchmarks.
 #
-#   db/cluster.sh start    DIR                   create (first time) and start the cluster in DIR
-#   db/cluster.sh stop     DIR                   stop it (fast); nothing happens if it is not running
-#   db/cluster.sh sockdir  DIR                   print the Unix socket directory of the cluster
-#   db/cluster.sh load     DIR DBNAME [--demo]   (re)create DBNAME owned by sys with schema.sql
-#                                                (and demo.sql with --demo)
-#   db/cluster.sh template DIR                   (re)create the template database tabel_template
-#   db/cluster.sh psql     DIR [psql args...]    psql as postgres on the cluster
+#   db/cluster.sh start    DIR [--async-commit]   create (first time) and start the cluster in DIR
+#   db/cluster.sh stop     DIR                    stop it (fast); nothing happens if it is not running
+#   db/cluster.sh sockdir  DIR                    print the Unix socket directory of the cluster
+#   db/cluster.sh load     DIR DBNAME [--demo]    (re)create DBNAME owned by sys with schema.sql
+#                                                 (and demo.sql with --demo)
+#   db/cluster.sh template DIR                    (re)create the template database tabel_template
+#   db/cluster.sh upgrade  DIR DBNAME             bring DBNAME to the current schema (upgrade.sql)
+#   db/cluster.sh psql     DIR [psql args...]     psql as postgres on the cluster
+#
+# A commit is on disk before the server confirms it. --async-commit, for the
+# test suite's throw-away clusters only, lets the server confirm first
+# (synchronous_commit = off): a crash of the server may then lose the last
+# confirmed commits. start without it makes such a cluster safe again.
 #
 # DIR holds data/ (the cluster) and log (the server log). The server listens on
 # no TCP port, only on a Unix socket in a short directory under /tmp derived
@@ -39,7 +45,7 @@ TEMPLATE_DB=tabel_template
 die() { echo "cluster.sh: $*" >&2; exit 1; }
 
 usage() {
-    sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -159,15 +165,30 @@ shared_buffers = 128MB
 work_mem = 16MB
 maintenance_work_mem = 256MB
 max_wal_size = 2GB
-synchronous_commit = off
 logging_collector = off
 EOF
 }
 
+# Earlier versions of this script wrote "synchronous_commit = off" into every
+# cluster's configuration; the server's command line now says how it
+# commits, and the line goes, so that no way of starting the cluster brings
+# it back.
+drop_old_commit_setting() {
+    if as_owner grep -qx 'synchronous_commit = off' "$DATA/postgresql.conf"; then
+        as_owner sed -i '/^synchronous_commit = off$/d' "$DATA/postgresql.conf"
+    fi
+}
+
+# How the running server commits: on or off.
+commit_mode() {
+    su_psql -d postgres -Atc 'show synchronous_commit'
+}
+
+# Starts the server; $1 is how it commits (on, or off for --async-commit).
 start_server() {
     make_sock_dir
     if ! as_owner "$PGBIN/pg_ctl" start -w -t 60 -D "$DATA" -l "$LOG" \
-            -o "-k $SOCK -p $PORT" >/dev/null 9>&-; then
+            -o "-k $SOCK -p $PORT -c synchronous_commit=$1" >/dev/null 9>&-; then
         echo "cluster.sh: the server in $DATA did not start; end of $LOG:" >&2
         tail -n 20 "$LOG" >&2 || true
         exit 1
@@ -185,8 +206,12 @@ ALTER ROLE :"role" SET datestyle = 'iso, dmy';
 EOF
 }
 
-cmd_start() {
-    setup_paths "${1:-}"
+# Makes sure the cluster of $1 runs. $2 is how it must commit: "on" or
+# "off" restarts a server that runs otherwise; "" leaves a running server as
+# it is and starts a stopped one committing safely.
+ensure_running() {
+    local wanted="$2"
+    setup_paths "$1"
     # One start at a time per cluster (the lock is not passed to the server).
     exec 9>>"$SOCK.lock"
     flock 9
@@ -194,10 +219,25 @@ cmd_start() {
     if [[ ! -f "$DATA/PG_VERSION" ]]; then
         init_cluster
     fi
+    drop_old_commit_setting
+    if is_running && [[ -n "$wanted" && "$(commit_mode)" != "$wanted" ]]; then
+        echo "cluster.sh: restarting the server in $ABS with synchronous_commit = $wanted" >&2
+        as_owner "$PGBIN/pg_ctl" stop -w -m fast -D "$DATA" >/dev/null
+    fi
     if ! is_running; then
-        start_server
+        start_server "${wanted:-on}"
     fi
     ensure_role
+}
+
+cmd_start() {
+    [[ $# -ge 1 && $# -le 2 ]] || usage
+    local mode=on
+    if [[ $# -eq 2 ]]; then
+        [[ "$2" == --async-commit ]] || usage
+        mode=off
+    fi
+    ensure_running "$1" "$mode"
 }
 
 cmd_stop() {
@@ -244,7 +284,7 @@ cmd_load() {
         shift
     done
     [[ -n "$db" ]] || usage
-    cmd_start "$dir"
+    ensure_running "$dir" ""
     local files=("$SCRIPT_DIR/schema.sql")
     [[ $demo -eq 1 ]] && files+=("$SCRIPT_DIR/demo.sql")
     recreate_db "$db" "${files[@]}"
@@ -252,9 +292,28 @@ cmd_load() {
 
 cmd_template() {
     [[ $# -eq 1 ]] || usage
-    cmd_start "$1"
+    ensure_running "$1" ""
     recreate_db "$TEMPLATE_DB" "$SCRIPT_DIR/schema.sql"
     su_psql -d postgres -c "ALTER DATABASE $TEMPLATE_DB IS_TEMPLATE true"
+}
+
+# Runs upgrade.sql on database $2 as sys. On refusal it prints the script's
+# Russian report (which rows break which rule) and fails; the database is
+# then as it was.
+cmd_upgrade() {
+    [[ $# -eq 2 && -n "$2" ]] || usage
+    local db="$2" out
+    ensure_running "$1" ""
+    if [[ "$(su_psql -d postgres -v db="$db" -At <<<"select count(*) from pg_database where datname = :'db'")" != 1 ]]; then
+        echo "cluster.sh: базы $db нет в кластере $ABS" >&2
+        exit 1
+    fi
+    if ! out="$(app_psql -d "$db" -v VERBOSITY=terse -f "$SCRIPT_DIR/upgrade.sql" 2>&1)"; then
+        # psql puts "psql:FILE:LINE: ERROR:  " before the server's text.
+        printf '%s\n' "$out" | sed -E 's/^psql:.*:[0-9]+: [^ :]+: +//' >&2
+        exit 1
+    fi
+    echo "База $db приведена к текущей схеме."
 }
 
 cmd_sockdir() {
@@ -272,11 +331,12 @@ cmd_psql() {
 [[ $# -ge 1 ]] || usage
 sub="$1"; shift
 case "$sub" in
-    start)    [[ $# -eq 1 ]] || usage; cmd_start "$@" ;;
+    start)    cmd_start "$@" ;;
     stop)     [[ $# -eq 1 ]] || usage; cmd_stop "$@" ;;
     sockdir)  [[ $# -eq 1 ]] || usage; cmd_sockdir "$@" ;;
     load)     cmd_load "$@" ;;
     template) cmd_template "$@" ;;
+    upgrade)  cmd_upgrade "$@" ;;
     psql)     [[ $# -ge 1 ]] || usage; cmd_psql "$@" ;;
     *)        usage ;;
 esac

@@ -8,6 +8,7 @@
 #include "rebuild.h"
 #include "shiftentry.h"
 #include "testdb.h"
+#include "timesheetqueries.h"
 
 #include <QSqlDatabase>
 #include <QTest>
@@ -118,6 +119,42 @@ private Q_SLOTS:
         QFETCH(bool, night);
         QFETCH(QString, price);
         QCOMPARE(priceText(base, holiday, night), price);
+    }
+
+    // The hour's price is kept as the save computed it: 8 night hours at a
+    // base of 100.0047 are 960.05 in the record's and the timesheet's amount
+    // (120.00564 an hour), not the 960.04 of a price cut to 4 decimals. A
+    // day-off record of the same base beside it fits 4 decimals and reads
+    // as before.
+    void storedPriceKeepsItsDigits()
+    {
+        Record night = record(8, castings, 1);
+        night.basePrice = QStringLiteral("100.0047");
+        save(night, std::nullopt);
+        const int nightId = lastId();
+        Record dayOff = record(8, castings, 0, kMaintenance, 0, QDate(2026, 12, 12));
+        dayOff.basePrice = QStringLiteral("100.0047");
+        dayOff.holiday = true;
+        save(dayOff, std::nullopt);
+        const int dayOffId = lastId();
+        const auto stored = [this](int id, const QString &column) {
+            return db.value(QStringLiteral("select %1 from accounts_dep.fatigue where id=%2").arg(column).arg(id)).toString();
+        };
+        QCOMPARE(stored(nightId, QStringLiteral("round(cnt*price, 2)")), QStringLiteral("960.05"));
+        Dataset sheet;
+        sheet.setSql(Timesheets::sheetSql(Timesheets::Variant::Maintenance));
+        Timesheets::bindSheet(sheet, Timesheets::Variant::Maintenance, MonthRange(2026, 12));
+        sheet.open();
+        QCOMPARE(sheet.recordCount(), 2);
+        QStringList amounts; // by night flag
+        for (int row = 1; row <= sheet.recordCount(); ++row) {
+            sheet.setRecNo(row);
+            amounts << sheet.text(QStringLiteral("s_night")) + QLatin1Char(' ') + sheet.text(QStringLiteral("f_price"));
+        }
+        amounts.sort();
+        QCOMPARE(amounts, (QStringList{QStringLiteral("дн. 1600.08"), QStringLiteral("ноч. 960.05")}));
+        QCOMPARE(stored(nightId, QStringLiteral("price")), QStringLiteral("120.00564"));
+        QCOMPARE(stored(dayOffId, QStringLiteral("price")), QStringLiteral("200.0094"));
     }
 
     void hoursTyped_data()
