@@ -207,10 +207,14 @@ int runBatchCommand(const std::function<int(BatchMessages &output)> &body)
         printBatchLine(f.message, true);
         return f.code;
     } catch (const DbError &e) {
-        printBatchLine(QStringLiteral("Ошибка базы данных: ") + e.message(), true);
+        // Already the Russian sentence of what happened (dberror.h).
+        printBatchLine(e.message(), true);
         return 1;
     } catch (const UserError &e) {
         printBatchLine(e.message(), true);
+        return 1;
+    } catch (const std::exception &e) {
+        printBatchLine(Msg::unexpectedErrorText(QString::fromLocal8Bit(e.what())), true);
         return 1;
     }
 }

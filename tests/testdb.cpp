@@ -96,6 +96,11 @@ TestDb::~TestDb()
             QSqlDatabase::database(c, false).close();
 }
 
+void TestDb::execAsSuperuser(const QString &sql) const
+{
+    adminExec(sql);
+}
+
 QString TestDb::openExtraConnection(const QString &connectionName) const
 {
     QString error;

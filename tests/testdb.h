@@ -28,6 +28,10 @@ public:
     // Opens another connection to the same database (for concurrency tests).
     QString openExtraConnection(const QString &connectionName) const;
 
+    // Runs a statement as the cluster's superuser on its maintenance
+    // database (settings of this test's database: `alter database … set …`).
+    void execAsSuperuser(const QString &sql) const;
+
     // Runs statements (several separated by ';' allowed); fails the test on error.
     void exec(const QString &sql, const QString &connection = {}) const;
     // First column of the first row, or an invalid QVariant.

@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include <QRegularExpression>
 #include <QTextStream>
 
 namespace Msg {
@@ -39,6 +40,22 @@ Service *setService(Service *service)
 void setDefaultService(Service *service)
 {
     g_default = service ? service : &g_lines;
+}
+
+QString withDetailLine(const QString &sentence, const QString &detail)
+{
+    if (detail.isEmpty())
+        return sentence;
+    return sentence + QLatin1Char('\n') + QString::fromUtf16(kDetailLinePrefix) + detail;
+}
+
+QString unexpectedErrorText(const QString &what)
+{
+    // A sentence of the program's own is Russian already.
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    if (!what.trimmed().isEmpty() && !what.contains(latin))
+        return what;
+    return withDetailLine(QStringLiteral("Внутренняя ошибка программы; действие не выполнено."), what.simplified());
 }
 
 Button Recorder::show(const QString &text, const QString &caption, int buttons, Icon icon)
