@@ -1,5 +1,6 @@
 #include "monthend.h"
 #include "dberror.h"
+#include "messages.h"
 #include "rebuild.h"
 #include "timesheetbatch.h"
 
@@ -10,6 +11,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <cerrno>
 #include <cstdio>
 
 namespace MonthEnd {
@@ -102,9 +104,10 @@ int run(const QStringList &arguments, const BatchConnector &connect)
             throw Failure{QStringLiteral("Папки «%1» нет").arg(QDir::toNativeSeparators(target.path())), 1};
         // Everything is written here first and moved to its name at the end.
         QTemporaryDir work(target.filePath(QStringLiteral(".tabel-month-end-XXXXXX")));
+        const int workError = errno; // the system's reason, in Russian below
         if (!work.isValid())
             throw Failure{QStringLiteral("В папку «%1» нельзя записать: %2")
-                              .arg(QDir::toNativeSeparators(target.path()), work.errorString()),
+                              .arg(QDir::toNativeSeparators(target.path()), Msg::systemErrorText(workError)),
                           1};
 
         QElapsedTimer total;

@@ -45,6 +45,11 @@ inline bool ask(const QString &text, const QString &caption)
     return service().show(text, caption, Yes | No, Icon::Question) == Yes;
 }
 
+// The Russian words of a system error number (errno) of a file or folder
+// operation, to follow "Не удалось записать файл …: ". The system's own
+// texts are English on most workstations and servers.
+QString systemErrorText(int errorNumber);
+
 // A failure's original words for a technician (a server's, a library's, a
 // system's, often English) follow the user's Russian sentence on a second
 // line that starts so; withDetailLine adds it when there are words.
