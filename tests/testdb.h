@@ -6,7 +6,9 @@
 // A database of its own for one test program, made from the template that
 // the test fixture loads with the schema (and nothing else). The program's
 // connection (kMainConnection) is opened on it exactly as the program opens
-// it from its two command-line arguments.
+// it from its two command-line arguments. A server out of reach ends the
+// test program within seconds, with the reason (the environment variable
+// TABEL_TEST_SOCKET_DIR puts the shared cluster's socket elsewhere).
 class TestDb
 {
 public:
