@@ -5,8 +5,29 @@
 
 #include <QCoreApplication>
 
+namespace {
+
+QtMessageHandler g_qtOutput = nullptr;
+
+// Qt says on every start without a desktop session (a cron job, a server's
+// shell) that it falls back to a runtime folder of its own: nothing the
+// program or the payroll office can act on, and in English. That one line is
+// dropped; every other warning of Qt goes out as before.
+void withoutRuntimeFolderNotice(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (g_qtOutput)
+        g_qtOutput(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // Qt answers its own output when no other was installed.
+    g_qtOutput = qInstallMessageHandler(withoutRuntimeFolderNotice);
+
     // Month-end reports for the payroll office without a window.
     if (argc > 1 && BatchCommands::isCommand(QString::fromLocal8Bit(argv[1]))) {
         // No window is shown: needs no display (a server's cron job has none).

@@ -1,5 +1,6 @@
 #include "connection.h"
 #include "dataset.h"
+#include "dberror.h"
 #include "buildconfig.h"
 
 #include <QSqlDatabase>
@@ -109,8 +110,12 @@ bool open(const QString &connectionName, const QString &cs, QString *error)
         db.setPassword(QString::fromUtf16(kPassword));
         db.setConnectOptions(connectOptions());
         if (!db.open()) {
-            if (error)
-                *error = db.lastError().text();
+            // The client library's reason, in Russian, with its own words
+            // for a technician.
+            if (error) {
+                const QSqlError e = db.lastError();
+                *error = connectionFailureText(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+            }
             return false;
         }
     }

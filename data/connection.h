@@ -44,7 +44,8 @@ Target parse(const QString &connectionString);
 
 // Opens a connection under the given name (kMainConnection for the
 // program's own). A server that is a folder is taken as the directory of
-// the server's Unix socket. False with the reason on failure.
+// the server's Unix socket. False with the reason on failure: a Russian
+// sentence, and the client library's own words on a second line.
 bool open(const QString &connectionName, const QString &connectionString, QString *error = nullptr);
 
 // The program's own connection to a database on a server.

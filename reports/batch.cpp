@@ -47,7 +47,7 @@ Msg::Button BatchMessages::show(const QString &text, const QString &caption, int
 {
     if (icon == Msg::Icon::Error) {
         ++errors;
-        printError(caption == QLatin1String("Ошибка") ? text : caption + QStringLiteral(": ") + text);
+        printError(caption == QStringLiteral("Ошибка") ? text : caption + QStringLiteral(": ") + text);
     } else if (icon != Msg::Icon::Information) {
         printError(text);
     }
@@ -185,6 +185,12 @@ QHash<QString, QString> parseBatchOptions(QStringList arguments, const QStringLi
             throw BatchFailure{QStringLiteral("Неизвестный параметр «%1».\n").arg(name) + usage, 2};
         if (arguments.isEmpty())
             throw BatchFailure{QStringLiteral("Не указано значение параметра %1").arg(name), 2};
+        // A second value would silently win over the first: a month-end of
+        // the wrong year, a report of another period.
+        if (options.contains(name))
+            throw BatchFailure{QStringLiteral("Параметр %1 указан дважды («%2» и «%3»): укажите его один раз")
+                                   .arg(name, options.value(name), arguments.first()),
+                               2};
         options.insert(name, arguments.takeFirst());
     }
     return options;
@@ -207,10 +213,14 @@ int runBatchCommand(const std::function<int(BatchMessages &output)> &body)
         printBatchLine(f.message, true);
         return f.code;
     } catch (const DbError &e) {
-        printBatchLine(QStringLiteral("Ошибка базы данных: ") + e.message(), true);
+        // Already the Russian sentence of what happened (dberror.h).
+        printBatchLine(e.message(), true);
         return 1;
     } catch (const UserError &e) {
         printBatchLine(e.message(), true);
+        return 1;
+    } catch (const std::exception &e) {
+        printBatchLine(Msg::unexpectedErrorText(QString::fromLocal8Bit(e.what())), true);
         return 1;
     }
 }

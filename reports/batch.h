@@ -73,5 +73,6 @@ void printBatchLine(const QString &text, bool error = false);
 int runBatchCommand(const std::function<int(BatchMessages &output)> &body);
 
 // The "--name value" pairs of a command line; an unknown name or a name
-// without its value is a BatchFailure with code 2 that ends with the usage.
+// without its value is a BatchFailure with code 2 that ends with the usage,
+// a name given twice a BatchFailure with code 2.
 QHash<QString, QString> parseBatchOptions(QStringList arguments, const QStringList &known, const QString &usage);

@@ -14,6 +14,11 @@ namespace {
 const QString kAdmin = QStringLiteral("tabel_test_admin");
 QString g_cluster = QStringLiteral(TABEL_TEST_CLUSTER);
 
+// A test program whose server is not running, or does not answer, fails
+// within these seconds with the reason instead of hanging until its
+// time-out.
+constexpr int kConnectSeconds = 5;
+
 void runClusterScript(const QStringList &arguments)
 {
     QProcess p;
@@ -32,8 +37,10 @@ QSqlDatabase admin()
     db.setPort(5432);
     db.setUserName(QStringLiteral("postgres"));
     db.setDatabaseName(QStringLiteral("postgres"));
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kConnectSeconds));
     if (!db.open())
-        qFatal("cannot reach the test cluster: %s", qPrintable(db.lastError().text()));
+        qFatal("cannot reach the test cluster at %s within %d s (is the db_start fixture run?): %s",
+               qPrintable(TestDb::socketDir()), kConnectSeconds, qPrintable(db.lastError().text()));
     return db;
 }
 
@@ -50,6 +57,10 @@ QString TestDb::socketDir()
 {
     static QHash<QString, QString> dirs;
     QString &dir = dirs[g_cluster];
+    // The shared cluster's server may be given elsewhere (a test of these
+    // helpers points it at a server that does not answer).
+    if (dir.isEmpty() && g_cluster == QLatin1String(TABEL_TEST_CLUSTER))
+        dir = qEnvironmentVariable("TABEL_TEST_SOCKET_DIR");
     if (dir.isEmpty()) {
         QProcess p;
         p.start(QStringLiteral("bash"), {QStringLiteral(TABEL_CLUSTER_SCRIPT), QStringLiteral("sockdir"), g_cluster});
@@ -94,6 +105,11 @@ TestDb::~TestDb()
     for (const QString &c : QSqlDatabase::connectionNames())
         if (c != kAdmin)
             QSqlDatabase::database(c, false).close();
+}
+
+void TestDb::execAsSuperuser(const QString &sql) const
+{
+    adminExec(sql);
 }
 
 QString TestDb::openExtraConnection(const QString &connectionName) const

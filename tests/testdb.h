@@ -6,7 +6,9 @@
 // A database of its own for one test program, made from the template that
 // the test fixture loads with the schema (and nothing else). The program's
 // connection (kMainConnection) is opened on it exactly as the program opens
-// it from its two command-line arguments.
+// it from its two command-line arguments. A server out of reach ends the
+// test program within seconds, with the reason (the environment variable
+// TABEL_TEST_SOCKET_DIR puts the shared cluster's socket elsewhere).
 class TestDb
 {
 public:
@@ -27,6 +29,10 @@ public:
 
     // Opens another connection to the same database (for concurrency tests).
     QString openExtraConnection(const QString &connectionName) const;
+
+    // Runs a statement as the cluster's superuser on its maintenance
+    // database (settings of this test's database: `alter database … set …`).
+    void execAsSuperuser(const QString &sql) const;
 
     // Runs statements (several separated by ';' allowed); fails the test on error.
     void exec(const QString &sql, const QString &connection = {}) const;

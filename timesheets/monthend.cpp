@@ -1,5 +1,6 @@
 #include "monthend.h"
 #include "dberror.h"
+#include "messages.h"
 #include "rebuild.h"
 #include "scopeguard.h"
 #include "timesheetbatch.h"

@@ -1,6 +1,9 @@
 #include "messages.h"
 
+#include <QRegularExpression>
 #include <QTextStream>
+
+#include <cerrno>
 
 namespace Msg {
 namespace {
@@ -39,6 +42,56 @@ Service *setService(Service *service)
 void setDefaultService(Service *service)
 {
     g_default = service ? service : &g_lines;
+}
+
+QString systemErrorText(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOENT: return QStringLiteral("такой папки или файла нет");
+    case ENOTDIR: return QStringLiteral("часть пути не папка, а файл");
+    case EISDIR: return QStringLiteral("на месте файла находится папка");
+    case EACCES:
+    case EPERM: return QStringLiteral("нет прав на запись");
+    case EROFS: return QStringLiteral("диск доступен только для чтения");
+    case ENOSPC: return QStringLiteral("на диске нет места");
+    case EDQUOT: return QStringLiteral("исчерпана квота пользователя на диске");
+    case EFBIG: return QStringLiteral("файл слишком велик для этого диска");
+    case EIO: return QStringLiteral("ошибка чтения или записи диска");
+    case ENAMETOOLONG: return QStringLiteral("слишком длинное имя файла или пути");
+    case ELOOP: return QStringLiteral("в пути замкнутый круг символических ссылок");
+    case EEXIST: return QStringLiteral("такой файл уже есть");
+    case ENOTEMPTY: return QStringLiteral("папка не пуста");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("файл занят другой программой");
+    case EXDEV: return QStringLiteral("файл нельзя перенести на другой диск");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("открыто слишком много файлов");
+    case ENOMEM: return QStringLiteral("не хватает памяти");
+    case ENXIO:
+    case ENODEV: return QStringLiteral("устройство недоступно");
+    case ESTALE:
+    case ENOTCONN:
+    case EHOSTDOWN: return QStringLiteral("сетевой диск недоступен");
+    case EINVAL: return QStringLiteral("недопустимое имя файла");
+    case EAGAIN: return QStringLiteral("диск временно недоступен, повторите позже");
+    default: return QStringLiteral("системная ошибка № %1").arg(errorNumber);
+    }
+}
+
+QString withDetailLine(const QString &sentence, const QString &detail)
+{
+    if (detail.isEmpty())
+        return sentence;
+    return sentence + QLatin1Char('\n') + QString::fromUtf16(kDetailLinePrefix) + detail;
+}
+
+QString unexpectedErrorText(const QString &what)
+{
+    // A sentence of the program's own is Russian already.
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    if (!what.trimmed().isEmpty() && !what.contains(latin))
+        return what;
+    return withDetailLine(QStringLiteral("Внутренняя ошибка программы; действие не выполнено."), what.simplified());
 }
 
 Button Recorder::show(const QString &text, const QString &caption, int buttons, Icon icon)

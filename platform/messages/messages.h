@@ -45,6 +45,22 @@ inline bool ask(const QString &text, const QString &caption)
     return service().show(text, caption, Yes | No, Icon::Question) == Yes;
 }
 
+// The Russian words of a system error number (errno) of a file or folder
+// operation, to follow "Не удалось записать файл …: ". The system's own
+// texts are English on most workstations and servers.
+QString systemErrorText(int errorNumber);
+
+// A failure's original words for a technician (a server's, a library's, a
+// system's, often English) follow the user's Russian sentence on a second
+// line that starts so; withDetailLine adds it when there are words.
+inline constexpr const char16_t *kDetailLinePrefix = u"Подробности для администратора: ";
+QString withDetailLine(const QString &sentence, const QString &detail);
+
+// What the user reads of a failure the program did not foresee (an
+// exception of the language's library: "std::bad_alloc"): a Russian
+// sentence, and its own words for a technician on a second line.
+QString unexpectedErrorText(const QString &what);
+
 // For tests: keeps every box and answers questions from a script (Yes when
 // the script is empty).
 class Recorder : public Service

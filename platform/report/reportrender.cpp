@@ -3,14 +3,21 @@
 // (reportpreview.h).
 
 #include "report.h"
+#include "messages.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Report {
 
@@ -125,23 +132,57 @@ bool Document::savePdf(const QString &fileName, QString *error) const
             *error = why;
         return false;
     };
-    QPdfWriter writer(fileName);
-    writer.setResolution(300);
-    writer.setCreator(QStringLiteral("Табель"));
-    if (!writer.setPageLayout(paper()))
-        return fail(QStringLiteral("Не удалось задать размер страницы для файла %1").arg(fileName));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return fail(QStringLiteral("Не удалось создать файл %1").arg(QDir::toNativeSeparators(fileName)));
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        paintPage(painter, i);
+    const QString shown = QDir::toNativeSeparators(fileName);
+    // The pages are drawn in memory and the program writes the file itself:
+    // a file that cannot be made or written (no such folder, a read-only or
+    // full disk) is told with its reason in Russian, and a drawing that
+    // fails leaves a file of the same name as it was.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("Табель"));
+        if (!writer.setPageLayout(paper()))
+            return fail(QStringLiteral("Не удалось задать размер страницы для файла %1").arg(shown));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return fail(QStringLiteral("Не удалось создать файл %1: страницы не рисуются").arg(shown));
+        for (int i = 0; i < pages.size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            paintPage(painter, i);
+        }
+        if (!painter.end())
+            return fail(QStringLiteral("Не удалось записать файл %1: страницы не нарисованы").arg(shown));
     }
-    if (!painter.end())
-        return fail(QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(fileName)));
-    if (QFileInfo(fileName).size() <= 0)
-        return fail(QStringLiteral("Файл %1 не записан").arg(QDir::toNativeSeparators(fileName)));
+    const QByteArray bytes = pdf.data();
+    if (bytes.isEmpty())
+        return fail(QStringLiteral("Файл %1 не записан").arg(shown));
+
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(QStringLiteral("Не удалось создать файл %1: %2").arg(shown, Msg::systemErrorText(errno)));
+    int failure = 0;
+    for (qsizetype done = 0; done < bytes.size() && !failure;) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            failure = errno;
+    }
+    // A network folder may tell of a failed write only when the file is closed.
+    if (::close(fd) != 0 && !failure)
+        failure = errno;
+    if (failure) {
+        // A file cut off half-way opens as a broken one: none is better.
+        // Only a file, never a device.
+        const QFileInfo written(fileName);
+        if (written.isFile() && !written.isSymLink())
+            QFile::remove(fileName);
+        return fail(QStringLiteral("Не удалось записать файл %1: %2").arg(shown, Msg::systemErrorText(failure)));
+    }
     return true;
 }
 

@@ -12,6 +12,12 @@
 
 #include <xlsxwriter.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace Spreadsheet {
 
 namespace {
@@ -23,6 +29,117 @@ bool fail(QString *error, const QString &why)
     if (error)
         *error = why;
     return false;
+}
+
+// libxlsxwriter tells of a failure twice: by its result, and by an English
+// line of its own on the error output ("[ERROR] workbook_close(): Error
+// creating '…'. System error = Read-only file system"). The user reads the
+// program's Russian sentence only. While the library works, the error output
+// goes to a file in memory; afterwards the library's own lines are kept for
+// the reason and whatever else was written meanwhile (a warning of another
+// thread) goes on to the error output as it was.
+class LibraryOutput
+{
+public:
+    LibraryOutput()
+    {
+        std::fflush(stderr);
+        m_memory = memfd_create("tabel-xlsxwriter-output", MFD_CLOEXEC);
+        if (m_memory < 0)
+            return;
+        m_saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (m_saved < 0 || dup2(m_memory, STDERR_FILENO) < 0) {
+            if (m_saved >= 0)
+                close(m_saved);
+            close(m_memory);
+            m_memory = -1;
+        }
+    }
+    ~LibraryOutput() { finish(); }
+
+    // Gives the error output back; the library's own lines.
+    QList<QByteArray> finish()
+    {
+        QList<QByteArray> own;
+        if (m_memory < 0)
+            return own;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        QByteArray text;
+        char buffer[4096];
+        lseek(m_memory, 0, SEEK_SET);
+        for (ssize_t n; (n = read(m_memory, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, n);
+        close(m_memory);
+        m_memory = -1;
+        QByteArray others;
+        for (const QByteArray &line : text.split('\n')) {
+            if (line.startsWith("[ERROR]") || line.startsWith("[WARNING]"))
+                own << line;
+            else if (!line.isEmpty())
+                others += line + '\n';
+        }
+        for (qsizetype done = 0; done < others.size();) {
+            const ssize_t n = write(STDERR_FILENO, others.constData() + done, size_t(others.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        return own;
+    }
+
+private:
+    int m_memory = -1;
+    int m_saved = -1;
+};
+
+// The system error the library names in its own line ("… System error =
+// No space left on device"): the words are the system's description of an
+// error number in the program's own locale, so they are matched back to the
+// number. 0 when the line names none.
+int systemErrorNamedIn(const QList<QByteArray> &lines)
+{
+    static const QByteArray marker = QByteArrayLiteral("System error = ");
+    for (const QByteArray &line : lines) {
+        const qsizetype at = line.lastIndexOf(marker);
+        if (at < 0)
+            continue;
+        const QByteArray words = line.mid(at + marker.size()).trimmed();
+        for (int n = 1; n < 200; ++n) {
+            char buffer[256];
+            if (words == QByteArray(strerror_r(n, buffer, sizeof buffer)))
+                return n;
+        }
+    }
+    return 0;
+}
+
+// What a failed call of the library means, in Russian: the system error it
+// met, else the meaning of its own error code.
+QString libraryErrorText(lxw_error e, const QList<QByteArray> &libraryLines = {})
+{
+    if (const int n = systemErrorNamedIn(libraryLines))
+        return Msg::systemErrorText(n);
+    switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return QStringLiteral("не хватает памяти");
+    case LXW_ERROR_CREATING_XLSX_FILE: return QStringLiteral("файл не удалось создать");
+    case LXW_ERROR_CREATING_TMPFILE: return QStringLiteral("не удалось создать временный файл");
+    case LXW_ERROR_READING_TMPFILE: return QStringLiteral("не удалось прочитать временный файл");
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE: return QStringLiteral("ошибка записи файла");
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE: return QStringLiteral("книга слишком велика для файла");
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR: return QStringLiteral("внутренняя ошибка упаковки книги");
+    case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED: return QStringLiteral("имя листа длиннее 31 знака");
+    case LXW_ERROR_INVALID_SHEETNAME_CHARACTER: return QStringLiteral("в имени листа недопустимый знак");
+    case LXW_ERROR_SHEETNAME_START_END_APOSTROPHE: return QStringLiteral("имя листа начинается или кончается апострофом");
+    case LXW_ERROR_SHEETNAME_ALREADY_USED: return QStringLiteral("лист с таким именем уже есть");
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED: return QStringLiteral("текст длиннее 32 767 знаков");
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE: return QStringLiteral("строка или столбец за пределами листа");
+    default: return QStringLiteral("ошибка библиотеки записи книг № %1").arg(int(e));
+    }
 }
 
 } // namespace
@@ -265,9 +382,11 @@ bool XlsxApplication::save(const Workbook &book, const QString &fileName, QStrin
 {
     const QString shown = QDir::toNativeSeparators(fileName);
     const QByteArray path = QFile::encodeName(fileName);
+    LibraryOutput output;
     lxw_workbook *wb = workbook_new(path.constData());
     if (!wb)
-        return fail(error, QStringLiteral("Не удалось создать книгу Microsoft Excel %1").arg(shown));
+        return fail(error, QStringLiteral("Не удалось создать книгу Microsoft Excel %1: %2")
+                               .arg(shown, libraryErrorText(LXW_ERROR_MEMORY_MALLOC_FAILED, output.finish())));
 
     lxw_format *bold = workbook_add_format(wb);
     format_set_bold(bold);
@@ -289,7 +408,7 @@ bool XlsxApplication::save(const Workbook &book, const QString &fileName, QStrin
             const lxw_col_t col = lxw_col_t(it.key() - 1);
             const lxw_error e = worksheet_set_column(ws, col, col, it.value(), nullptr);
             if (e != LXW_NO_ERROR) {
-                problem = QString::fromUtf8(lxw_strerror(e));
+                problem = libraryErrorText(e);
                 break;
             }
         }
@@ -307,7 +426,7 @@ bool XlsxApplication::save(const Workbook &book, const QString &fileName, QStrin
             else
                 e = worksheet_write_string(ws, row, col, c.text.toUtf8().constData(), format);
             if (e != LXW_NO_ERROR)
-                problem = QStringLiteral("строка %1, столбец %2: %3").arg(row + 1).arg(col + 1).arg(QString::fromUtf8(lxw_strerror(e)));
+                problem = QStringLiteral("строка %1, столбец %2: %3").arg(row + 1).arg(col + 1).arg(libraryErrorText(e));
         }
         if (!problem.isEmpty())
             break;
@@ -315,13 +434,23 @@ bool XlsxApplication::save(const Workbook &book, const QString &fileName, QStrin
     // The library writes the file only here, and only here reports a
     // folder that cannot be written to.
     const lxw_error closed = workbook_close(wb);
+    const QList<QByteArray> libraryLines = output.finish();
+    // A workbook cut off half-way (a full disk) opens as a broken file: none
+    // is better. Only a file of our own, never a device.
+    const auto removeBroken = [&] {
+        const QFileInfo written(fileName);
+        if (written.isFile() && !written.isSymLink())
+            QFile::remove(fileName);
+    };
     if (!problem.isEmpty()) {
-        QFile::remove(fileName);
+        removeBroken();
         return fail(error, QStringLiteral("Не удалось записать книгу Microsoft Excel %1: %2").arg(shown, problem));
     }
-    if (closed != LXW_NO_ERROR)
+    if (closed != LXW_NO_ERROR) {
+        removeBroken();
         return fail(error, QStringLiteral("Не удалось сохранить книгу Microsoft Excel в файл %1: %2")
-                               .arg(shown, QString::fromUtf8(lxw_strerror(closed))));
+                               .arg(shown, libraryErrorText(closed, libraryLines)));
+    }
     return true;
 }
 

@@ -40,12 +40,18 @@ PGconn *handleOf(const QString &connection)
     return conn;
 }
 
+// The user reads the Russian sentence of the error's code. A text raised by
+// a RAISE of the database's own functions or triggers was written for the
+// user and may be that sentence itself.
 [[noreturn]] void throwServerError(PGconn *conn, PGresult *result, const QString &sql)
 {
-    const QString message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn)).trimmed();
+    const char *primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString message = QString::fromUtf8(primary ? primary : result ? PQresultErrorMessage(result) : PQerrorMessage(conn)).trimmed();
     const QString state = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    const char *source = result ? PQresultErrorField(result, PG_DIAG_SOURCE_FUNCTION) : nullptr;
+    const bool raised = source && qstrcmp(source, "exec_stmt_raise") == 0;
     PQclear(result);
-    throw DbError(message, sql, state);
+    throw DbError::fromServer(state, message, sql, raised);
 }
 
 bool failed(PGresult *result)

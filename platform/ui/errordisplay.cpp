@@ -20,20 +20,15 @@ void show(const std::exception &e)
         ~Done() { g_showing = false; }
     } done;
     if (const auto *db = dynamic_cast<const DbError *>(&e)) {
-        if (isConnectionLost(*db))
-            Msg::error(db->message());
-        else if (db->sqlState() == QLatin1String("55P03")) // a lock wait that ran out
-            Msg::error(QStringLiteral("Эти данные сейчас изменяет другая рабочая станция. Ничего не сохранено, "
-                                      "попробуйте ещё раз."));
-        else
-            Msg::error(QStringLiteral("Ошибка базы данных:\n%1").arg(db->message().trimmed()));
+        // Already the Russian sentence of what happened (dberror.h).
+        Msg::error(db->message());
         return;
     }
     if (const auto *user = dynamic_cast<const UserError *>(&e)) {
         Msg::error(user->message());
         return;
     }
-    Msg::error(QString::fromLocal8Bit(e.what()));
+    Msg::error(Msg::unexpectedErrorText(QString::fromLocal8Bit(e.what())));
 }
 
 bool isShowing()

@@ -8,9 +8,10 @@
 // shown in a box with its text, and the program goes on.
 namespace ErrorDisplay {
 
-// Shows the exception's text (a DbError with the server's words; a lost
-// connection with what became of the action). While one such box is open,
-// further errors are not shown on top of it.
+// Shows the exception's text (a DbError's Russian sentence, with the
+// server's words below it where they help a technician; a lost connection
+// with what became of the action). While one such box is open, further
+// errors are not shown on top of it.
 void show(const std::exception &e);
 bool isShowing();
 

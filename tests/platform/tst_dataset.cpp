@@ -200,7 +200,7 @@ private Q_SLOTS:
     void errorsAsTheUserReadsThem()
     {
         Msg::Recorder boxes;
-        ErrorDisplay::show(DbError(QStringLiteral("canceling statement due to lock timeout"), {}, QStringLiteral("55P03")));
+        ErrorDisplay::show(DbError::fromServer(QStringLiteral("55P03"), QStringLiteral("canceling statement due to lock timeout")));
         QCOMPARE(boxes.texts(), QStringList{"Эти данные сейчас изменяет другая рабочая станция. Ничего не сохранено, "
                                             "попробуйте ещё раз."});
         boxes.clear();

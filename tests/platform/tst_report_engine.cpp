@@ -2,11 +2,14 @@
 // (groups, totals, page breaks, keep-together), painting to PDF, preview.
 
 #include "dberror.h"
+#include "erroroutput.h"
 #include "modal.h"
 #include "reportpreview.h"
 #include "report.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
@@ -82,6 +85,8 @@ private Q_SLOTS:
     void footerLinesKeptTogether_data();
     void footerLinesKeptTogether();
     void pdfKeepsCyrillic();
+    void pdfFileFailures_data();
+    void pdfFileFailures();
     void preview();
 };
 
@@ -450,6 +455,40 @@ void TestReportEngine::pdfKeepsCyrillic()
 
     QVERIFY(!doc.savePdf(dir.filePath(QStringLiteral("нет/такой/папки/отчет.pdf")), &why));
     QVERIFY2(why.contains(QStringLiteral("Не удалось")), qPrintable(why));
+}
+
+// A PDF file that cannot be made or written: the reason in Russian, and
+// nothing in English on the error output (Qt's painter warns when it cannot
+// open its file).
+void TestReportEngine::pdfFileFailures_data()
+{
+    QTest::addColumn<QString>("name"); // in a folder of the test, or a path of its own
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such folder") << "нет/отчет.pdf" << "Не удалось создать файл %1: такой папки или файла нет";
+    QTest::newRow("a file in place of the folder") << "файл/отчет.pdf"
+                                                   << "Не удалось создать файл %1: часть пути не папка, а файл";
+    QTest::newRow("a folder in place of the file") << "папка" << "Не удалось создать файл %1: на месте файла находится папка";
+    QTest::newRow("full disk") << "/dev/full" << "Не удалось записать файл %1: на диске нет места";
+}
+
+void TestReportEngine::pdfFileFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    Layout layout;
+    twoLevels(layout);
+    const Document doc = prepare(layout, TableSource({"w", "p", "x", "f"}, {{"Щукин Ё.Ж.", "Гайка", "1", "0"}}));
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("файл")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("папка")));
+    const QString file = name.startsWith(QLatin1Char('/')) ? name : dir.filePath(name);
+    QString why;
+    ErrorOutput output;
+    QVERIFY(!doc.savePdf(file, &why));
+    const QString printed = output.text();
+    QCOMPARE(why, reason.arg(QDir::toNativeSeparators(file)));
+    QVERIFY2(printed.isEmpty(), qPrintable(printed));
 }
 
 void TestReportEngine::preview()

@@ -1,6 +1,7 @@
 // The .xlsx spreadsheet back end: what it writes, read back from the file,
 // how it hands the file to the user, and its limits.
 
+#include "erroroutput.h"
 #include "messages.h"
 #include "spreadsheet.h"
 
@@ -43,6 +44,7 @@ class TestSpreadsheet : public QObject
 private Q_SLOTS:
     void writesReadableWorkbook();
     void tellsWhereFileIsWithoutLauncher();
+    void reportsUnwritableFile_data();
     void reportsUnwritableFile();
     void limits();
 };
@@ -113,19 +115,40 @@ void TestSpreadsheet::tellsWhereFileIsWithoutLauncher()
     QVERIFY2(boxes.boxes[0].text.contains(QDir::toNativeSeparators(app.savedFiles().value(0))), qPrintable(boxes.boxes[0].text));
 }
 
+// A file that cannot be written: the reason in Russian, and nothing of the
+// library's own English lines on the error output.
+void TestSpreadsheet::reportsUnwritableFile_data()
+{
+    QTest::addColumn<QString>("name"); // in a folder of the test, or a path of its own
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such folder") << "нет папки/книга.xlsx" << "такой папки или файла нет";
+    QTest::newRow("a file in place of the folder") << "файл/книга.xlsx" << "часть пути не папка, а файл";
+    QTest::newRow("a folder in place of the file") << "папка" << "на месте файла находится папка";
+    QTest::newRow("full disk") << "/dev/full" << "на диске нет места";
+}
+
 void TestSpreadsheet::reportsUnwritableFile()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("нет папки/книга.xlsx"));
+    QFile plain(dir.filePath(QStringLiteral("файл")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("папка")));
+    const QString file = name.startsWith(QLatin1Char('/')) ? name : dir.filePath(name);
     XlsxApplication app;
     app.setFixedFile(file);
     app.setOpenAfterSaving(false);
     QString why;
     QVERIFY(app.addWorkbook(&why));
     QVERIFY(app.setValue(1, 1, 1, QStringLiteral("x"), &why));
+    ErrorOutput output;
     QVERIFY(!app.setVisible(true, &why));
+    const QString printed = output.text();
     QVERIFY2(why.contains(QStringLiteral("Не удалось сохранить книгу")) && why.contains(QDir::toNativeSeparators(file)),
              qPrintable(why));
+    QVERIFY2(why.endsWith(QStringLiteral(": ") + reason), qPrintable(why));
+    QVERIFY2(printed.isEmpty(), qPrintable(printed));
     QVERIFY(app.savedFiles().isEmpty());
 }
 

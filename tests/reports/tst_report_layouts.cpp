@@ -498,6 +498,8 @@ void TestReportLayouts::batch_data()
                                      << "Не удалось создать файл";
     QTest::newRow("unwritable workbook") << (QStringList{"export", "products"} << period << "--xlsx" << "@нет/out.xlsx") << true
                                          << 1 << "Не удалось сохранить книгу";
+    QTest::newRow("option twice") << (QStringList{"report", "products"} << period << "--to" << "01.01.2027" << "--pdf" << "@out.pdf")
+                                  << true << 2 << "Параметр --to указан дважды («01.12.2026» и «01.01.2027»)";
     QTest::newRow("no database") << (QStringList{"report", "products"} << period << "--pdf" << "@out.pdf") << false << 1
                                  << "Подключение к БД отсутсвует!!!\nсервер не отвечает";
 }
