@@ -151,15 +151,10 @@ std::optional<Place> placeOf(const Statement &statement, const QString &connecti
                  row.value(QStringLiteral("data")).toDate()};
 }
 
-} // namespace
-
-Outcome save(const Position &p, std::optional<int> changeId, const QDate &today, const QString &connection)
+// One run of a save inside its transaction.
+Outcome saveInTransaction(const Position &p, std::optional<int> changeId, const QDate &today, const QString &connection)
 {
-    // Nothing typed reaches the statement unchecked.
-    checkNumbers(p.quantity, p.defects, p.hours, QString::number(p.colour));
-
     const Place here{p.workerId, p.shift, p.date};
-    Transaction tx(connection);
 
     // Where the changed row stands now: another workstation may have moved
     // it since this dialog read it. The row lock keeps it there until the
@@ -189,23 +184,35 @@ Outcome save(const Position &p, std::optional<int> changeId, const QDate &today,
     HoursSheet::updateDayCell(p.workerId, p.shift, p.date, connection);
     if (moves)
         HoursSheet::updateDayCell(old->workerId, old->shift, old->date, connection);
-    tx.commit();
     return Outcome::Saved;
 }
 
-std::optional<Place> remove(int id, const QString &connection)
+// One run of a delete inside its transaction.
+std::optional<Place> removeInTransaction(int id, const QString &connection)
 {
-    Transaction tx(connection);
     // The delete itself says where the row stood; a change of it on another
     // workstation either committed before (then this is its new place) or
     // waits for this transaction.
     const std::optional<Place> place = placeOf(deleteSql(id), connection);
     if (!place)
-        return std::nullopt; // rolled back: nothing to do
+        return std::nullopt; // nothing to do
     HoursSheet::lockWorkerMonths({{place->workerId, place->date}}, connection);
     HoursSheet::updateDayCell(place->workerId, place->shift, place->date, connection);
-    tx.commit();
     return place;
+}
+
+} // namespace
+
+Outcome save(const Position &p, std::optional<int> changeId, const QDate &today, const QString &connection)
+{
+    // Nothing typed reaches the statement unchecked.
+    checkNumbers(p.quantity, p.defects, p.hours, QString::number(p.colour));
+    return Transaction::run([&] { return saveInTransaction(p, changeId, today, connection); }, connection);
+}
+
+std::optional<Place> remove(int id, const QString &connection)
+{
+    return Transaction::run([&] { return removeInTransaction(id, connection); }, connection);
 }
 
 } // namespace ShiftEntry

@@ -168,6 +168,8 @@ void TForm24::openChange(const Dataset &row, const QDate &date, bool dayOff)
     GroupId = row.value(QStringLiteral("id_nom")).toLongLong();
     WorkerId = row.intValue(QStringLiteral("id_p"));
     m_recordId = row.intValue(QStringLiteral("id"));
+    m_seen = {{WorkerId, row.intValue(QStringLiteral("id_o")), row.intValue(QStringLiteral("i_night")), GroupId},
+              row.value(QStringLiteral("d_date")).toDate()};
     selectKind(row.intValue(QStringLiteral("id_o")));
     // The night flag of a kept record stays as it was.
     CBox1->setChecked(row.intValue(QStringLiteral("i_night")) != 0);
@@ -239,7 +241,7 @@ void TForm24::Button1Click()
         r.holiday = m_dayOff;
         r.date = m_date;
         if (Mode == 1)
-            MaintenanceWork::save(r, m_recordId);
+            MaintenanceWork::save(r, MaintenanceWork::Change{m_recordId, m_seen});
         else
             MaintenanceWork::save(r, std::nullopt);
         accept();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset.h"
+#include "maintenancework.h"
 #include "picks.h"
 
 #include <QDate>
@@ -75,6 +76,7 @@ private:
     void setDay(const QDate &date, bool dayOff);
 
     int m_recordId = 0;
+    MaintenanceWork::Place m_seen; // where the changed record stood when the dialog was opened
     QDate m_date;        // the day of the record
     bool m_dayOff = false;
 };

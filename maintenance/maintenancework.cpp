@@ -17,13 +17,6 @@ Money number(const QString &text)
     return *parsed;
 }
 
-// Where a record stands: the key of its hours-sheet row and its day.
-struct Place {
-    Key key;
-    QDate day;
-    bool operator==(const Place &) const = default;
-};
-
 // The record's place as it is in the database now; nothing when it is gone.
 // With forUpdate the row stays locked to the end of the transaction.
 std::optional<Place> placeOf(int id, bool forUpdate, const QString &connection)
@@ -46,27 +39,14 @@ int run(const Statement &statement, const QString &connection)
     return command.execute();
 }
 
-const QString kGone = QStringLiteral("Запись не найдена: её удалили на другой рабочей станции. Список будет перечитан.");
-const QString kMoved = QStringLiteral(
-    "Запись только что изменили на другой рабочей станции. Ничего не сохранено, попробуйте ещё раз.");
-
-// Locks the hours-sheet months of the places (in the protocol's order), then
-// the record's row, and checks that the record still stands where it was
-// read before the locks: another workstation may have moved it meanwhile.
-Place lockRecord(int id, const QVector<Place> &others, const QString &connection)
+// Locks the record's row and says where it stands now: the place whose
+// cells its change or delete recomputes, whatever the list showed. The row
+// comes first, before any of the hours sheet's locks.
+Place lockRecord(int id, const QString &connection)
 {
-    const std::optional<Place> seen = placeOf(id, false, connection);
-    if (!seen)
-        throw UserError(kGone);
-    QVector<HoursSheet::WorkerMonth> months{{seen->key.workerId, seen->day}};
-    for (const Place &p : others)
-        months.append({p.key.workerId, p.day});
-    HoursSheet::lockWorkerMonths(months, connection);
     const std::optional<Place> now = placeOf(id, true, connection);
     if (!now)
-        throw UserError(kGone);
-    if (!(*now == *seen))
-        throw UserError(kMoved);
+        throw UserError(kRecordGone);
     return *now;
 }
 
@@ -236,44 +216,51 @@ void updateDayCell(const Key &key, const QDate &day, const QString &connection)
         return; // no row and nothing to record
     write.execute();
 }
-void save(const Record &r, std::optional<int> changeId, const QString &connection)
+void save(const Record &r, const std::optional<Change> &change, const QString &connection)
 {
     if (r.key.workerId == 0 || r.key.groupId == 0)
         throw UserError(QStringLiteral("Все поля должны быть заполнены!"));
     checkHours(QString::number(r.hours));
     const QString price = priceText(r.basePrice, r.holiday, r.key.night != 0);
 
-    Transaction tx(connection);
-    if (changeId) {
-        const Place old = lockRecord(*changeId, {{r.key, r.date}}, connection);
-        run(updateSql(r, price, *changeId), connection);
-        // A change keeps the record's day; its key may move.
-        updateDayCell(r.key, old.day, connection);
-        if (!(old.key == r.key))
-            updateDayCell(old.key, old.day, connection);
-    } else {
-        HoursSheet::lockWorkerMonths({{r.key.workerId, r.date}}, connection);
-        run(insertSql(r, price), connection);
-        updateDayCell(r.key, r.date, connection);
-    }
-    tx.commit();
+    Transaction::run(
+        [&] {
+            if (change) {
+                const Place old = lockRecord(change->id, connection);
+                // Moved on another workstation since the list showed it: the
+                // user changed a record that is no longer there.
+                if (!(old == change->seen))
+                    throw UserError(kRecordMoved);
+                // A change keeps the record's day; its worker may move.
+                HoursSheet::lockWorkerMonths({{old.key.workerId, old.day}, {r.key.workerId, old.day}}, connection);
+                run(updateSql(r, price, change->id), connection);
+                updateDayCell(r.key, old.day, connection);
+                if (!(old.key == r.key))
+                    updateDayCell(old.key, old.day, connection);
+            } else {
+                HoursSheet::lockWorkerMonths({{r.key.workerId, r.date}}, connection);
+                run(insertSql(r, price), connection);
+                updateDayCell(r.key, r.date, connection);
+            }
+        },
+        connection);
 }
 
 void remove(int id, const QString &connection)
 {
-    Transaction tx(connection);
-    const Place place = lockRecord(id, {}, connection);
-    run(deleteSql(id), connection);
-    updateDayCell(place.key, place.day, connection);
-    tx.commit();
+    Transaction::run(
+        [&] {
+            const Place place = lockRecord(id, connection);
+            HoursSheet::lockWorkerMonths({{place.key.workerId, place.day}}, connection);
+            run(deleteSql(id), connection);
+            updateDayCell(place.key, place.day, connection);
+        },
+        connection);
 }
 
 int recalculateAveragePiecework(int month, int year, const QString &connection)
 {
-    Transaction tx(connection);
-    const int priced = run(recalculationSql(month, year), connection);
-    tx.commit();
-    return priced;
+    return Transaction::run([&] { return run(recalculationSql(month, year), connection); }, connection);
 }
 
 } // namespace MaintenanceWork

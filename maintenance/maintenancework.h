@@ -24,10 +24,24 @@ struct Key {
     bool operator==(const Key &) const = default;
 };
 
+// Where a record stands: the key of its maintenance row and its day.
+struct Place {
+    Key key;
+    QDate day;
+    bool operator==(const Place &) const = default;
+};
+
+// The record a dialog changes, as the list showed it when the dialog was
+// opened: its id and where it stood then.
+struct Change {
+    int id = 0;
+    Place seen;
+};
+
 // A record as the dialog writes it.
 struct Record {
     Key key;
-    QDate date;         // the list's date; a change keeps the record's own
+    QDate date;         // the list's date, the day of a new record; a change keeps the record's own
     int hours = 0;      // checked with checkHours()
     QString basePrice;  // the kind's price per hour, decimal text
     bool holiday = false;
@@ -71,17 +85,29 @@ Statement recalculationSql(int month, int year);
 // the hours sheet inside its transaction.
 void updateDayCell(const Key &key, const QDate &day, const QString &connection = QString::fromLatin1(kMainConnection));
 
-// Writes a new record (changeId empty) or a change of record changeId and
-// brings the hours sheet in step: the cell of the record's key and, when a
-// change moves the record to another worker, kind or group, the cell of the
-// key it leaves. One transaction under the hours sheet's locks. Throws
-// UserError (a record deleted or moved on another workstation meanwhile, a
-// lock that could not be had) or DbError; nothing is written then.
-void save(const Record &r, std::optional<int> changeId, const QString &connection = QString::fromLatin1(kMainConnection));
+// What the user reads when the record a change or delete is about has been
+// deleted, or moved, on another workstation since the list showed it.
+inline const QString kRecordGone =
+    QStringLiteral("Запись не найдена: её удалили на другой рабочей станции. Список будет перечитан.");
+inline const QString kRecordMoved = QStringLiteral(
+    "Запись изменили на другой рабочей станции, пока было открыто это окно. Ничего не сохранено: откройте запись "
+    "заново.");
 
-// Deletes record id and recomputes its day cell (emptied when no hours are
-// left; the row's other days and other keys' rows stay). One transaction.
-// Throws UserError when the record is gone.
+// Writes a new record (no change) or a change of a record and brings the
+// hours sheet in step: the cell of the record's key and, when a change moves
+// the record to another worker, kind or group, the cell of the key it
+// leaves. A change keeps the record's own day, whatever the list's date. One
+// transaction under the hours sheet's protocol: a change first locks the
+// record's row, then the months of its old and new worker on the record's
+// day. Throws UserError (the record deleted or moved on another workstation
+// since the list showed it, a lock that could not be had) or DbError;
+// nothing is written then.
+void save(const Record &r, const std::optional<Change> &change,
+          const QString &connection = QString::fromLatin1(kMainConnection));
+
+// Deletes record id wherever it stands now and recomputes its day cell
+// (emptied when no hours are left; the row's other days and other keys' rows
+// stay). One transaction. Throws UserError when the record is gone.
 void remove(int id, const QString &connection = QString::fromLatin1(kMainConnection));
 
 // Gives the month's average-piecework records the worker's average

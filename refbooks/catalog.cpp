@@ -162,17 +162,21 @@ Statement deleteProductOperationsSql(int productId)
     return {QStringLiteral("delete from accounts_dep.oper o where o.i_id =:id"), {{QStringLiteral("id"), productId}}};
 }
 
-Statement productPlacesSql(int productId)
+Statement lockProductPositionsSql(int productId, bool wait)
 {
-    return {QStringLiteral("select distinct w_id, data from accounts_dep.smena where i_id=:id and w_id is not null and "
-                           "data is not null"),
+    return {QStringLiteral("select id, w_id, data from accounts_dep.smena where i_id=:id for update")
+                + (wait ? QString() : QStringLiteral(" nowait")),
             {{QStringLiteral("id"), productId}}};
 }
 
-Statement deleteProductPositionsSql(int productId)
+Statement deleteProductPositionsSql(const QList<int> &positionIds)
 {
-    return {QStringLiteral("delete from accounts_dep.smena s where s.i_id =:id returning s.w_id, s.smena, s.data"),
-            {{QStringLiteral("id"), productId}}};
+    QStringList ids;
+    for (int id : positionIds)
+        ids << QString::number(id);
+    return {QStringLiteral("delete from accounts_dep.smena s where s.id = any(:ids::integer[]) returning s.w_id, s.smena, "
+                           "s.data"),
+            {{QStringLiteral("ids"), QLatin1Char('{') + ids.join(QLatin1Char(',')) + QLatin1Char('}')}}};
 }
 
 Statement deleteProductSql(int productId)
@@ -193,56 +197,135 @@ ProductUse productUse(int productId, const QDate &today)
     return {operations.intValue(QStringLiteral("cnt")), positions.intValue(QStringLiteral("cnt"))};
 }
 
-void deleteProduct(int productId, const ProductDelete &what)
+namespace {
+
+// A position of the product as its locking read returned it.
+struct LockedPosition {
+    int id = 0;
+    std::optional<HoursSheet::WorkerMonth> month; // none without a worker or a day
+};
+
+// The product's positions, locked to the end of the transaction.
+QVector<LockedPosition> lockPositions(int productId, bool wait, const QString &connection)
+{
+    Dataset rows;
+    rows.setConnectionName(connection);
+    rows.setStatement(lockProductPositionsSql(productId, wait));
+    const auto closer = closeAtExit(rows);
+    rows.open();
+    QVector<LockedPosition> out;
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        LockedPosition p{rows.valueAt(row, 0).toInt(), std::nullopt};
+        if (!rows.valueAt(row, 1).isNull() && !rows.valueAt(row, 2).isNull())
+            p.month = HoursSheet::WorkerMonth{rows.valueAt(row, 1).toInt(), rows.valueAt(row, 2).toDate()};
+        out.append(p);
+    }
+    return out;
+}
+
+std::pair<int, int> lockKey(const HoursSheet::WorkerMonth &m)
+{
+    return {m.workerId, HoursSheet::monthKey(m.day.year(), m.day.month())};
+}
+
+// The product's positions changed under the delete in a way its locks do not
+// cover: the delete starts over (Transaction::run).
+[[noreturn]] void startOver(const QString &statement)
+{
+    throw DbError(QStringLiteral("Позиции изделия изменились во время удаления."), statement, QStringLiteral("40001"));
+}
+
+// Deletes every position of the product and recomputes the hours-sheet cells
+// they leave, under the hours sheet's protocol.
+void deletePositions(int productId, const QString &connection)
+{
+    // Rows first: a position that another workstation is changing is waited
+    // for here, while this delete holds none of the hours sheet's locks, so
+    // that workstation finishes and never waits for this one.
+    const QVector<LockedPosition> locked = lockPositions(productId, true, connection);
+
+    // Then the months of every worker whose cells the delete recomputes, in
+    // one sorted pass.
+    QVector<HoursSheet::WorkerMonth> months;
+    QSet<std::pair<int, int>> held;
+    for (const LockedPosition &p : locked) {
+        if (p.month) {
+            months.append(*p.month);
+            held.insert(lockKey(*p.month));
+        }
+    }
+    HoursSheet::lockWorkerMonths(months, connection);
+
+    // Positions saved while this delete waited for the months: read again,
+    // now without waiting for any row, since this delete holds the months
+    // and a workstation holding such a row may be waiting for one of them.
+    // A position held elsewhere, or of a month outside the pass, starts the
+    // delete over, so that its next pass takes that month too.
+    QVector<LockedPosition> all;
+    try {
+        all = lockPositions(productId, false, connection);
+    } catch (const DbError &e) {
+        if (e.sqlState() == QLatin1String("55P03")) // lock_not_available
+            startOver(e.statement());
+        throw;
+    }
+    QList<int> ids;
+    for (const LockedPosition &p : all) {
+        if (p.month && !held.contains(lockKey(*p.month)))
+            startOver(lockProductPositionsSql(productId, false).sql);
+        ids.append(p.id);
+    }
+    if (ids.isEmpty())
+        return;
+
+    // What was really deleted decides which cells to recompute.
+    Dataset deleted;
+    deleted.setConnectionName(connection);
+    deleted.setStatement(deleteProductPositionsSql(ids));
+    deleted.open();
+    struct Cell {
+        int worker, shift;
+        QDate day;
+        bool operator<(const Cell &o) const { return std::tie(worker, day, shift) < std::tie(o.worker, o.day, o.shift); }
+        bool operator==(const Cell &o) const { return worker == o.worker && shift == o.shift && day == o.day; }
+    };
+    QVector<Cell> cells;
+    for (int row = 0; row < deleted.recordCount(); ++row) {
+        if (deleted.valueAt(row, 0).isNull() || deleted.valueAt(row, 2).isNull())
+            continue;
+        cells.append({deleted.valueAt(row, 0).toInt(), deleted.valueAt(row, 1).toInt(), deleted.valueAt(row, 2).toDate()});
+    }
+    deleted.close();
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    for (const Cell &c : cells)
+        HoursSheet::updateDayCell(c.worker, c.shift, c.day, connection);
+}
+
+// A statement of the delete on its connection.
+void execute(const Statement &statement, const QString &connection)
+{
+    Command command(statement);
+    command.setConnectionName(connection);
+    command.execute();
+}
+
+} // namespace
+
+void deleteProduct(int productId, const ProductDelete &what, const QString &connection)
 {
     if (!what.operations && !what.positions && !what.product)
         return;
-    Transaction tx;
-    if (what.operations)
-        Command(deleteProductOperationsSql(productId)).execute();
-
-    if (what.positions) {
-        // The workers and months whose day cells the delete changes: locked
-        // in the hours sheet's order before any position goes.
-        Dataset places;
-        places.setStatement(productPlacesSql(productId));
-        places.open();
-        QVector<HoursSheet::WorkerMonth> months;
-        for (int row = 0; row < places.recordCount(); ++row)
-            months.append({places.valueAt(row, 0).toInt(), places.valueAt(row, 1).toDate()});
-        places.close();
-        HoursSheet::lockWorkerMonths(months);
-
-        // What was really deleted decides which cells to recompute (a
-        // position saved meanwhile by another workstation included).
-        Dataset deleted;
-        deleted.setStatement(deleteProductPositionsSql(productId));
-        deleted.open();
-        struct Cell {
-            int worker, shift;
-            QDate day;
-            bool operator<(const Cell &o) const
-            {
-                return std::tie(worker, day, shift) < std::tie(o.worker, o.day, o.shift);
-            }
-            bool operator==(const Cell &o) const { return worker == o.worker && shift == o.shift && day == o.day; }
-        };
-        QVector<Cell> cells;
-        for (int row = 0; row < deleted.recordCount(); ++row) {
-            if (deleted.valueAt(row, 0).isNull() || deleted.valueAt(row, 2).isNull())
-                continue;
-            cells.append({deleted.valueAt(row, 0).toInt(), deleted.valueAt(row, 1).toInt(), deleted.valueAt(row, 2).toDate()});
-        }
-        deleted.close();
-        std::sort(cells.begin(), cells.end());
-        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-        for (const Cell &c : cells)
-            HoursSheet::updateDayCell(c.worker, c.shift, c.day);
-    }
-
-    if (what.product)
-        Command(deleteProductSql(productId)).execute();
-    tx.commit();
+    Transaction::run(
+        [&] {
+            if (what.operations)
+                execute(deleteProductOperationsSql(productId), connection);
+            if (what.positions)
+                deletePositions(productId, connection);
+            if (what.product)
+                execute(deleteProductSql(productId), connection);
+        },
+        connection);
 }
 
 // ---- Operations ----------------------------------------------------------------

@@ -73,19 +73,23 @@ struct ProductDelete {
     bool product = false;
 };
 
-// The statements of a product's delete: its operations; the workers and
-// days of its positions; its positions, returning the worker, shift and day
-// of each; the product.
+// The statements of a product's delete: its operations; its positions with
+// the worker and day of each, locked to the end of the transaction (without
+// wait, a position that another workstation holds makes the statement fail
+// at once); the positions so locked, by id, returning the worker, shift and
+// day of each; the product.
 Statement deleteProductOperationsSql(int productId);
-Statement productPlacesSql(int productId);
-Statement deleteProductPositionsSql(int productId);
+Statement lockProductPositionsSql(int productId, bool wait = true);
+Statement deleteProductPositionsSql(const QList<int> &positionIds);
 Statement deleteProductSql(int productId);
 
 // Runs the chosen deletes in one transaction. When positions go, the
-// hours-sheet day cells of their workers, shifts and days are recomputed
-// under the hours sheet's locks in the same transaction. Throws DbError or
-// UserError; nothing is changed then.
-void deleteProduct(int productId, const ProductDelete &what);
+// hours-sheet day cells of their workers, shifts and days are recomputed in
+// the same transaction under the hours sheet's protocol: the positions' rows
+// are locked first, then the months of their workers, all in one sorted
+// pass. A deadlock or a conflict with another workstation runs the whole
+// delete once more. Throws DbError or UserError; nothing is changed then.
+void deleteProduct(int productId, const ProductDelete &what, const QString &connection = QString::fromLatin1(kMainConnection));
 
 // ---- Operations (accounts_dep.oper) ---------------------------------------
 

@@ -131,3 +131,17 @@ QVariant TestDb::value(const QString &sql, const QString &connection) const
 {
     return selectValue(sql, connection.isEmpty() ? QString::fromLatin1(kMainConnection) : connection);
 }
+
+qint64 TestDb::deadlocks() const
+{
+    exec(QStringLiteral("select pg_stat_clear_snapshot()"));
+    return value(QStringLiteral("select deadlocks from pg_stat_database where datname=current_database()")).toLongLong();
+}
+
+int TestDb::advisoryLocks(const QString &condition) const
+{
+    return value(QStringLiteral("select count(*) from pg_locks where locktype='advisory' and database=(select oid from "
+                                "pg_database where datname=current_database()) and (%1)")
+                     .arg(condition))
+        .toInt();
+}

@@ -39,6 +39,15 @@ public:
     // First column of the first row, or an invalid QVariant.
     QVariant value(const QString &sql, const QString &connection = {}) const;
 
+    // Advisory locks in this test's database (other test programs share the
+    // cluster) that meet the condition on pg_locks ("granted", "not granted",
+    // "granted and mode='ExclusiveLock'").
+    int advisoryLocks(const QString &condition) const;
+
+    // Deadlocks the server has broken in this database so far, as far as
+    // the sessions have reported them (a Workstation reports before it ends).
+    qint64 deadlocks() const;
+
 private:
     QString m_name;
 };

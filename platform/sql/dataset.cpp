@@ -580,8 +580,30 @@ QVariant selectValue(const Statement &statement, const QString &connection)
 
 Transaction::Transaction(const QString &connection) : m_connection(connection)
 {
+    const PGTransactionStatusType before = PQtransactionStatus(handleOf(m_connection));
+    m_outermost = before != PQTRANS_INTRANS && before != PQTRANS_INERROR;
     // Nothing is done yet: a lost connection may be made again here.
     PQclear(runStatement(m_connection, QStringLiteral("begin"), Retry::ReadOnly));
+}
+
+void Transaction::runAgainOnConflict(const std::function<void()> &work, const QString &connection)
+{
+    for (int run = 1;; ++run) {
+        bool outermost = true;
+        try {
+            Transaction tx(connection);
+            outermost = tx.m_outermost;
+            work();
+            tx.commit();
+            return;
+        } catch (const DbError &e) {
+            // Rolled back by now, by the server or by the transaction's end.
+            if (!isConflict(e) || !outermost)
+                throw;
+            if (run > 1)
+                throw DbError(kConflictMessage, e.statement(), e.sqlState());
+        }
+    }
 }
 
 Transaction::~Transaction()

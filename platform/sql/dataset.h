@@ -7,7 +7,10 @@
 #include <QVariant>
 #include <QVector>
 #include <QHash>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 struct pg_result;
 
@@ -220,7 +223,35 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
+    // Runs work in a transaction of its own and commits it; returns what
+    // work returns. For a unit of work that can be sent again from its start
+    // (a save, a delete): when the server cancels the transaction for
+    // another workstation's sake (isConflict: a deadlock, a serialization
+    // failure), everything is rolled back and work runs once more from its
+    // start; cancelled again, it throws DbError with kConflictMessage and
+    // nothing is written. Any other error rolls back and passes through as
+    // it is. Inside a transaction already open on the connection, work is a
+    // piece of a bigger unit: a conflict passes through to that unit.
+    template<typename Work>
+    static auto run(Work &&work, const QString &connection = QString::fromLatin1(kMainConnection));
+
 private:
+    static void runAgainOnConflict(const std::function<void()> &work, const QString &connection);
+
     QString m_connection;
     bool m_done = false;
+    bool m_outermost = true; // no transaction was open on the connection before
 };
+
+template<typename Work>
+auto Transaction::run(Work &&work, const QString &connection)
+{
+    using Result = std::invoke_result_t<Work &>;
+    if constexpr (std::is_void_v<Result>) {
+        runAgainOnConflict(work, connection);
+    } else {
+        std::optional<Result> result;
+        runAgainOnConflict([&] { result.emplace(work()); }, connection);
+        return std::move(*result);
+    }
+}

@@ -70,6 +70,16 @@ enum class DbLost {
 };
 inline bool isConnectionLost(const DbError &e) { return e.sqlState() == QLatin1String(kConnectionLostState); }
 
+// The server cancelled a transaction to let another workstation's through:
+// a serialization failure (40001) or a deadlock (40P01). The same work run
+// again from its start usually goes through (Transaction::run).
+inline bool isConflict(const DbError &e)
+{
+    return e.sqlState() == QLatin1String("40001") || e.sqlState() == QLatin1String("40P01");
+}
+inline const QString kConflictMessage = QStringLiteral(
+    "Другая рабочая станция в это же время изменяла те же данные. Ничего не сохранено, попробуйте ещё раз.");
+
 // Bad input found by the program itself before anything is written. Shown to
 // the user in a plain Russian sentence.
 class UserError : public std::runtime_error

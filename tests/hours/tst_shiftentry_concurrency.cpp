@@ -5,6 +5,7 @@
 #include "hourssheet.h"
 #include "shiftentry.h"
 #include "testdb.h"
+#include "workstation.h"
 
 #include <QSqlDatabase>
 #include <QTest>
@@ -193,13 +194,101 @@ private Q_SLOTS:
         Copy copy(this, QStringLiteral("copy_c"), {2}); // the 3rd, 3 hours
         copy.start();
         QVERIFY(!copy.wait(500));
-        QCOMPARE(db.value(QStringLiteral("select count(*) from pg_locks where locktype='advisory' and not granted")).toInt(), 1);
+        QCOMPARE(db.advisoryLocks(QStringLiteral("not granted")), 1);
         db.exec(QStringLiteral("commit"), other);
         QVERIFY(copy.wait(30000));
         QCOMPARE(copy.errors, QStringList{});
         QCOMPARE(copy.saved, 1);
         QCOMPARE(db.value(QStringLiteral("select d3 from accounts_dep.h_tabel")).toInt(), 7);
         checkHoursSheet();
+    }
+
+    // Whatever order a writer lists its workers and months in, it takes
+    // their locks in one order, ascending by worker, then month: waiting
+    // for the first of them it holds none of the others, so no two writers
+    // can wait for each other in a circle.
+    void locksInOneOrder_data()
+    {
+        QTest::addColumn<QList<int>>("listed"); // pairs: worker (0 the lower id, 1 the higher), month
+        QTest::addColumn<int>("first");         // index of the pair locked first
+        QTest::newRow("two workers, the higher first") << QList<int>{1, 12, 0, 12} << 1;
+        QTest::newRow("two workers, the lower first") << QList<int>{0, 12, 1, 12} << 0;
+        QTest::newRow("two months, the later first") << QList<int>{0, 12, 0, 11} << 1;
+        QTest::newRow("worker before month") << QList<int>{1, 11, 0, 12} << 1;
+        QTest::newRow("three, twice one of them") << QList<int>{1, 12, 0, 12, 1, 11, 1, 12} << 1;
+    }
+    void locksInOneOrder()
+    {
+        QFETCH(QList<int>, listed);
+        QFETCH(int, first);
+        const int other = f.worker(QStringLiteral("Кузнецов Олег Петрович"));
+        const int workers[] = {std::min(worker, other), std::max(worker, other)};
+        QVector<HoursSheet::WorkerMonth> months;
+        for (int i = 0; i < listed.size(); i += 2)
+            months.append({workers[listed[i]], QDate(2026, listed[i + 1], 1)});
+
+        // Another workstation holds the month that comes first.
+        const QString holder = db.openExtraConnection(QStringLiteral("holder"));
+        db.exec(QStringLiteral("begin; select pg_advisory_xact_lock(%1, %2)")
+                    .arg(months[first].workerId)
+                    .arg(HoursSheet::monthKey(2026, months[first].day.month())),
+                holder);
+        Workstation writer(db, QStringLiteral("writer"), [&](const QString &c) {
+            Transaction tx(c);
+            HoursSheet::lockWorkerMonths(months, c);
+        });
+        writer.start();
+        QVERIFY(!writer.wait(500));
+        const int workerMonthsHeld = db.advisoryLocks(QStringLiteral("granted and mode='ExclusiveLock'"));
+        db.exec(QStringLiteral("rollback"), holder);
+        QVERIFY(writer.wait(30000));
+        QCOMPARE(writer.errors, QStringList{});
+        QCOMPARE(workerMonthsHeld, 1); // the holder's only
+    }
+
+    // Two copies moving positions between the same two workers in opposite
+    // directions at the same moment: each lists the two workers' months in
+    // the other's order, and neither waits for the other in a circle.
+    void opposedMovesBetweenTwoWorkers()
+    {
+        const int other = f.worker(QStringLiteral("Кузнецов Олег Петрович"));
+        const int higher = std::max(worker, other), lower = std::min(worker, other);
+        const qint64 deadlocksBefore = db.deadlocks();
+        const int x = saveOn(3, 2, lower);
+        const int y = saveOn(4, 3, higher);
+        const auto move = [&](int id, int to, int day, int hours) {
+            return [&, id, to, day, hours](const QString &c) {
+                ShiftEntry::Position p = position(0);
+                p.workerId = to;
+                p.date = QDate(2026, 12, day);
+                p.hours = QString::number(hours);
+                ShiftEntry::save(p, id, today, c);
+            };
+        };
+        const QString holder = db.openExtraConnection(QStringLiteral("holder"));
+        for (int round = 0; round < 2; ++round) {
+            // Another workstation holds the higher worker's month. The copy
+            // that lists that month first starts first and waits for it in
+            // front of the other.
+            db.exec(QStringLiteral("begin; select pg_advisory_xact_lock(%1, 202612)").arg(higher), holder);
+            Workstation a(db, QStringLiteral("copy_a"), move(x, round ? lower : higher, 3, 1 + round));
+            Workstation b(db, QStringLiteral("copy_b"), move(y, round ? higher : lower, 4, 1 + round));
+            Workstation &listsHigherFirst = round ? b : a, &listsLowerFirst = round ? a : b;
+            listsHigherFirst.start();
+            QTRY_COMPARE_WITH_TIMEOUT(db.advisoryLocks(QStringLiteral("not granted")), 1, 10000);
+            listsLowerFirst.start();
+            QTRY_COMPARE_WITH_TIMEOUT(db.advisoryLocks(QStringLiteral("not granted")), 2, 10000);
+            db.exec(QStringLiteral("rollback"), holder);
+            QVERIFY(a.wait(30000));
+            QVERIFY(b.wait(30000));
+            QCOMPARE(a.errors + b.errors, QStringList{});
+        }
+        QCOMPARE(db.deadlocks() - deadlocksBefore, 0);
+        // Both are back where they started, the cells with them.
+        QCOMPARE(cell(lower, 3).toInt(), 2);
+        QCOMPARE(cell(higher, 4).toInt(), 2);
+        QVERIFY(cell(higher, 3).isNull());
+        QVERIFY(cell(lower, 4).isNull());
     }
 
     void changeAndDeleteLeaveAnotherYearAlone()

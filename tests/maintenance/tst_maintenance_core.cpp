@@ -9,6 +9,7 @@
 #include "shiftentry.h"
 #include "testdb.h"
 #include "timesheetqueries.h"
+#include "workstation.h"
 
 #include <QSqlDatabase>
 #include <QTest>
@@ -52,6 +53,13 @@ class TestMaintenanceCore : public QObject
         return db.value(QStringLiteral("select d%1").arg(day.day()) + where).toString();
     }
     int lastId() const { return db.value(QStringLiteral("select max(id) from accounts_dep.fatigue")).toInt(); }
+    // Record id as a list shows it now, for its dialog's change.
+    Change shown(int id) const
+    {
+        const QString row = QStringLiteral(" from accounts_dep.fatigue where id=%1").arg(id);
+        const auto v = [&](const char *column) { return db.value(QStringLiteral("select %1").arg(QLatin1String(column)) + row); };
+        return {id, {{v("id_p").toInt(), v("id_o").toInt(), v("i_night").toInt(), v("id_nom").toLongLong()}, v("d_date").toDate()}};
+    }
 
     // A workstation: a connection of its own, doing `steps` steps.
     class Station : public QThread
@@ -95,6 +103,7 @@ private Q_SLOTS:
         other = f.worker(QStringLiteral("Орлова Анна Сергеевна"));
         castings = f.group(QStringLiteral("Литьё"));
         paint = f.group(QStringLiteral("Покраска"));
+        db.openExtraConnection(QStringLiteral("elsewhere")); // another workstation
     }
     void init() { db.exec(QStringLiteral("delete from accounts_dep.fatigue; delete from accounts_dep.h_tabel; delete from accounts_dep.smena")); }
 
@@ -219,17 +228,17 @@ private Q_SLOTS:
         save(record(6, castings), std::nullopt);
         const int id = lastId();
         save(record(6, castings, 1), std::nullopt); // a night record of the same group
-        save(record(7, paint), id);
+        save(record(7, paint), shown(id));
         QCOMPARE(cell(castings), QString());
         QCOMPARE(cell(paint), QStringLiteral("7"));
         QCOMPARE(cell(castings, 1), QStringLiteral("6"));
         Record moved = record(7, paint, 0, kAveragePiecework, other);
-        save(moved, id);
+        save(moved, shown(id));
         QCOMPARE(cell(paint), QString());
         QCOMPARE(cell(paint, 0, {}, kAveragePiecework, other), QStringLiteral("7"));
         // The record keeps its own day whatever date the list shows.
         moved.date = monday.addDays(3);
-        save(moved, id);
+        save(moved, shown(id));
         QCOMPARE(db.value(QStringLiteral("select d_date from accounts_dep.fatigue where id=%1").arg(id)).toDate(), monday);
     }
 
@@ -238,8 +247,9 @@ private Q_SLOTS:
     {
         save(record(6, castings), std::nullopt);
         const int id = lastId();
+        const Change opened = shown(id);
         db.exec(QStringLiteral("delete from accounts_dep.fatigue where id=%1").arg(id));
-        QVERIFY_THROWS_EXCEPTION(UserError, save(record(2, paint), id));
+        QVERIFY_THROWS_EXCEPTION(UserError, save(record(2, paint), opened));
         QVERIFY_THROWS_EXCEPTION(UserError, remove(id));
         QCOMPARE(cell(paint), QStringLiteral("-"));
         QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.fatigue")).toInt(), 0);
@@ -276,6 +286,119 @@ private Q_SLOTS:
         db.exec(QStringLiteral("rollback"), holder);
         db.exec(QStringLiteral("reset lock_timeout"));
         QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.fatigue")).toInt(), 0);
+    }
+
+    // A change keeps the record's own day, whatever date its list shows: it
+    // locks the months of that day, of the worker the record leaves and of
+    // the worker it goes to, and not the month of the list's date.
+    void changeLocksTheMonthOfTheRecordsDay_data()
+    {
+        QTest::addColumn<bool>("toOther");  // whose month another workstation holds: the new worker's or the old one's
+        QTest::addColumn<int>("month");     // of that lock
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("new worker, the record's month") << true << 12 << false;
+        QTest::newRow("old worker, the record's month") << false << 12 << false;
+        QTest::newRow("new worker, the list's month") << true << 11 << true;
+    }
+    void changeLocksTheMonthOfTheRecordsDay()
+    {
+        QFETCH(bool, toOther);
+        QFETCH(int, month);
+        QFETCH(bool, saved);
+        save(record(6, castings), std::nullopt);
+        const int id = lastId();
+        // The worker it goes to has hours on the same day of the month before.
+        const QDate november(2026, 11, monday.day());
+        save(record(3, castings, 0, kMaintenance, other, november), std::nullopt);
+        const QString sheetBefore = db.value(QStringLiteral("select string_agg(h::text, ';' order by id) from accounts_dep.h_tabel h")).toString();
+
+        const QString holder = db.openExtraConnection(QStringLiteral("holder"));
+        db.exec(QStringLiteral("begin; select pg_advisory_xact_lock(%1, %2)").arg(toOther ? other : worker).arg(2026 * 100 + month),
+                holder);
+        db.exec(QStringLiteral("set lock_timeout = '200ms'"));
+        // The list shows a day of November when the change is saved.
+        QString error;
+        try {
+            save(record(6, castings, 0, kMaintenance, other, november), shown(id));
+        } catch (const UserError &e) {
+            error = e.message();
+        }
+        db.exec(QStringLiteral("rollback"), holder);
+        db.exec(QStringLiteral("reset lock_timeout"));
+
+        if (!saved) {
+            QCOMPARE(error, HoursSheet::kWorkerMonthBusy);
+            QCOMPARE(db.value(QStringLiteral("select id_p from accounts_dep.fatigue where id=%1").arg(id)).toInt(), worker);
+            QCOMPARE(db.value(QStringLiteral("select string_agg(h::text, ';' order by id) from accounts_dep.h_tabel h")).toString(),
+                     sheetBefore);
+            return;
+        }
+        QCOMPARE(error, QString());
+        QCOMPARE(db.value(QStringLiteral("select d_date from accounts_dep.fatigue where id=%1").arg(id)).toDate(), monday);
+        QCOMPARE(cell(castings), QString());                                   // left
+        QCOMPARE(cell(castings, 0, {}, kMaintenance, other), QStringLiteral("6")); // arrived, on its own day
+        QCOMPARE(cell(castings, 0, november, kMaintenance, other), QStringLiteral("3"));
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel")).toInt(), 3);
+    }
+
+    // A record that another workstation moved or deleted while its dialog
+    // was open here: the save says so and writes nothing over it.
+    void changeOfARecordChangedElsewhere_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("moved to another group") << "group" << kRecordMoved;
+        QTest::newRow("moved to another worker") << "worker" << kRecordMoved;
+        QTest::newRow("moved at night") << "night" << kRecordMoved;
+        QTest::newRow("deleted") << "delete" << kRecordGone;
+        QTest::newRow("moved while this save waits") << "moving" << kRecordMoved;
+    }
+    void changeOfARecordChangedElsewhere()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, message);
+        save(record(6, castings), std::nullopt);
+        const int id = lastId();
+        save(record(2, castings, 0, kMaintenance, 0, monday.addDays(1)), std::nullopt); // the next day
+        const Change opened = shown(id);
+
+        const QString station = QStringLiteral("elsewhere");
+        QString error;
+        const Record mine = record(9, castings);
+        if (elsewhere == QLatin1String("moving")) {
+            // The other workstation holds the record while this save starts.
+            db.exec(QStringLiteral("begin"), station);
+            db.exec(QStringLiteral("update accounts_dep.fatigue set id_nom=%1 where id=%2").arg(paint).arg(id), station);
+            Workstation here(db, QStringLiteral("here"), [&](const QString &c) { save(mine, opened, c); });
+            here.start();
+            QVERIFY(!here.wait(500));
+            db.exec(QStringLiteral("commit"), station);
+            QVERIFY(here.wait(30000));
+            error = here.errors.value(0);
+        } else {
+            if (elsewhere == QLatin1String("group"))
+                save(record(6, paint), opened, station);
+            else if (elsewhere == QLatin1String("worker"))
+                save(record(6, castings, 0, kMaintenance, other), opened, station);
+            else if (elsewhere == QLatin1String("night"))
+                db.exec(QStringLiteral("update accounts_dep.fatigue set i_night=1 where id=%1").arg(id), station);
+            else
+                remove(id, station);
+            const QString recordBefore = db.value(QStringLiteral("select f::text from accounts_dep.fatigue f where id=%1").arg(id)).toString();
+            const QString sheetBefore = db.value(QStringLiteral("select string_agg(h::text, ';' order by id) from accounts_dep.h_tabel h")).toString();
+            try {
+                save(mine, opened);
+            } catch (const UserError &e) {
+                error = e.message();
+            }
+            QCOMPARE(db.value(QStringLiteral("select f::text from accounts_dep.fatigue f where id=%1").arg(id)).toString(),
+                     recordBefore);
+            QCOMPARE(db.value(QStringLiteral("select string_agg(h::text, ';' order by id) from accounts_dep.h_tabel h")).toString(),
+                     sheetBefore);
+        }
+        QCOMPARE(error, message);
+        QVERIFY(db.value(QStringLiteral("select count(*) from accounts_dep.fatigue where cnt=9")).toInt() == 0);
+        QCOMPARE(cell(castings, 0, monday.addDays(1)), QStringLiteral("2"));
     }
 
     // Three workstations at once: one keeps maintenance records, one shift

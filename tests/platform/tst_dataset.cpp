@@ -4,8 +4,12 @@
 #include "dberror.h"
 #include "sqltext.h"
 #include "testdb.h"
+#include "workstation.h"
 
+#include <QSemaphore>
 #include <QTest>
+
+#include <atomic>
 
 // The data layer the windows stand on: parameters, the static cursor, the
 // record number, locate and the client-side filter.
@@ -20,6 +24,8 @@ private Q_SLOTS:
         db.exec(QStringLiteral("create temp table names(id int, fio text, naimen int, price numeric(12,4))"));
         db.exec(QStringLiteral("insert into names values (1, 'Иванов И.И.', 0, 12.5), (2, 'Иваненко П.П.', 1, 3.3333),"
                                " (3, 'Петров А.А.', 0, 0.1), (4, 'О''Нил Д.', 1, 7), (5, null, 0, null)"));
+        // What units of work write, seen by every workstation.
+        db.exec(QStringLiteral("create table public.written(who text)"));
     }
 
     void parameterNames_data()
@@ -222,6 +228,119 @@ private Q_SLOTS:
         } catch (const DbError &) {
         }
         QCOMPARE(db.value(QStringLiteral("select count(*) from names where id=10")).toInt(), 0);
+    }
+
+    // A unit of work that the server cancels for another workstation's sake
+    // runs once more from its start; cancelled again, the user reads why in
+    // Russian and nothing of it is written. Other errors are not run again.
+    void unitOfWorkRunsOnceMoreAfterAConflict_data()
+    {
+        QTest::addColumn<QString>("state");   // the server's answer to the runs it refuses
+        QTest::addColumn<int>("refused");     // runs refused
+        QTest::addColumn<int>("runs");        // runs made
+        QTest::addColumn<int>("written");     // rows kept
+        QTest::addColumn<QString>("message"); // of the error the caller gets; empty: none
+        QTest::newRow("through at once") << "40P01" << 0 << 1 << 1 << QString();
+        QTest::newRow("deadlock, then through") << "40P01" << 1 << 2 << 1 << QString();
+        QTest::newRow("serialization failure, then through") << "40001" << 1 << 2 << 1 << QString();
+        QTest::newRow("deadlock twice") << "40P01" << 2 << 2 << 0 << kConflictMessage;
+        QTest::newRow("serialization failure twice") << "40001" << 2 << 2 << 0 << kConflictMessage;
+        QTest::newRow("deadlock, then serialization failure") << "40P01,40001" << 2 << 2 << 0 << kConflictMessage;
+        QTest::newRow("another error is not run again") << "23505" << 1 << 1 << 0 << "отказ сервера";
+    }
+    void unitOfWorkRunsOnceMoreAfterAConflict()
+    {
+        QFETCH(QString, state);
+        QFETCH(int, refused);
+        QFETCH(int, runs);
+        QFETCH(int, written);
+        QFETCH(QString, message);
+        db.exec(QStringLiteral("delete from written"));
+        const QStringList states = state.split(QLatin1Char(','));
+        int run = 0;
+        QString error;
+        try {
+            const int done = Transaction::run([&] {
+                ++run;
+                Command(QStringLiteral("insert into written values ('run %1')").arg(run)).execute();
+                if (run <= refused)
+                    Command(QStringLiteral("do $$ begin raise exception 'отказ сервера' using errcode = '%1'; end $$")
+                                .arg(states.value(run - 1, states.last())))
+                        .execute();
+                return run;
+            });
+            QCOMPARE(done, run); // what the work returns
+        } catch (const DbError &e) {
+            error = e.message();
+            QCOMPARE(e.sqlState(), states.value(run - 1, states.last()));
+        }
+        QCOMPARE(run, runs);
+        if (message == kConflictMessage)
+            QCOMPARE(error, message);
+        else
+            QVERIFY2(message.isEmpty() ? error.isEmpty() : error.contains(message), qPrintable(error));
+        QCOMPARE(db.value(QStringLiteral("select count(*) from written")).toInt(), written);
+        QCOMPARE(db.value(QStringLiteral("select count(*) from written where who <> 'run %1'").arg(runs)).toInt(), 0);
+    }
+
+    // Inside a transaction that is already open the work is a piece of a
+    // bigger unit: only that unit can start again, so the conflict passes
+    // through as the server said it.
+    void conflictInsideABiggerUnitIsLeftToIt()
+    {
+        int runs = 0;
+        try {
+            Transaction outer;
+            Transaction::run([&] {
+                ++runs;
+                Command(QStringLiteral("do $$ begin raise exception 'тупик' using errcode = '40P01'; end $$")).execute();
+            });
+            outer.commit();
+            QFAIL("the conflict did not reach the bigger unit");
+        } catch (const DbError &e) {
+            QCOMPARE(e.sqlState(), QStringLiteral("40P01"));
+            QVERIFY(e.message() != kConflictMessage);
+        }
+        QCOMPARE(runs, 1);
+    }
+
+    // Two workstations that really wait for each other in a circle: the
+    // server cancels one, which runs again and goes through after the other.
+    void realDeadlockIsRunOnceMore()
+    {
+        db.exec(QStringLiteral("delete from written"));
+        std::atomic<int> runs = 0;
+        QSemaphore aHolds, bHolds;
+        const auto crossing = [&](const QString &who, int first, int second, QSemaphore &mine, QSemaphore &theirs) {
+            return [&, who, first, second](const QString &c) {
+                bool met = false;
+                Transaction::run(
+                    [&] {
+                        ++runs;
+                        selectValue(QStringLiteral("select pg_advisory_xact_lock(424242, %1)").arg(first), c);
+                        if (!met) { // the first run waits until the other holds its first lock too
+                            met = true;
+                            mine.release();
+                            theirs.tryAcquire(1, 10000);
+                        }
+                        selectValue(QStringLiteral("select pg_advisory_xact_lock(424242, %1)").arg(second), c);
+                        Command write(QStringLiteral("insert into written values ('%1')").arg(who));
+                        write.setConnectionName(c);
+                        write.execute();
+                    },
+                    c);
+            };
+        };
+        Workstation a(db, QStringLiteral("crossing_a"), crossing(QStringLiteral("a"), 1, 2, aHolds, bHolds));
+        Workstation b(db, QStringLiteral("crossing_b"), crossing(QStringLiteral("b"), 2, 1, bHolds, aHolds));
+        a.start();
+        b.start();
+        QVERIFY(a.wait(30000));
+        QVERIFY(b.wait(30000));
+        QCOMPARE(a.errors + b.errors, QStringList());
+        QCOMPARE(runs.load(), 3);
+        QCOMPARE(db.value(QStringLiteral("select string_agg(who, ',' order by who) from written")).toString(),
+                 QStringLiteral("a,b"));
     }
 };
 
