@@ -345,6 +345,18 @@ private Q_SLOTS:
                  hoursBefore);
     }
 
+    // A month's piecework past 10^8 in a single hour, as a client that
+    // checks nothing may write it, still gives its average-piecework price.
+    void recalculationPastAHundredMillion()
+    {
+        const int product = f.product(QStringLiteral("КР-9"), castings);
+        const int op = f.operation(product, f.kind(QStringLiteral("Гибка")), 0, {150});
+        f.position({worker, product, op, QDate(2027, 3, 2), 1, 150, 1000000, 0, 1}); // 150 000 000 in one hour
+        const int id = f.record({worker, kAveragePiecework, castings, QDate(2027, 3, 9), 4});
+        QCOMPARE(recalculateAveragePiecework(3, 2027), 1);
+        QVERIFY(db.value(QStringLiteral("select price = 150000000 from accounts_dep.fatigue where id=%1").arg(id)).toBool());
+    }
+
     // Two workstations saving records of one new key at the same moment
     // make one row whose cells are the sums.
     void twoWorkstations()

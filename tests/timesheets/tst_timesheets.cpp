@@ -3,6 +3,7 @@
 #include "Unit27.h"
 #include "dataset.h"
 #include "dbgrid.h"
+#include "errordisplay.h"
 #include "factory.h"
 #include "messages.h"
 #include "modal.h"
@@ -42,6 +43,7 @@ class TestTimesheets : public QObject
     TForm19 *form19 = nullptr;
     TForm27 *form27 = nullptr;
     int a = 0, b = 0, c = 0, groupA = 0;
+    int product = 0, operation = 0;
 
     void position(Factory &f, int product, int operation, int worker, const QDate &day, int shift, int hours,
                   double price, int quantity)
@@ -69,8 +71,8 @@ private Q_SLOTS:
         db = new TestDb(QStringLiteral("timesheets"));
         Factory f(*db);
         groupA = f.group(QStringLiteral("Шкафы"));
-        const int product = f.product(QStringLiteral("ШМ-30"), groupA);
-        const int operation = f.operation(product, f.kind(QStringLiteral("Сварка")), 0, {10});
+        product = f.product(QStringLiteral("ШМ-30"), groupA);
+        operation = f.operation(product, f.kind(QStringLiteral("Сварка")), 0, {10});
         a = f.worker(QStringLiteral("Андреев Андрей"));
         b = f.worker(QStringLiteral("Борисов Борис"));
         c = f.worker(QStringLiteral("Васильев Василий"));
@@ -393,6 +395,74 @@ private Q_SLOTS:
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(form27->current()->recordCount(), 2);
         form27->closeQueries();
+    }
+
+    // A position worth more than 10^8, written by a client that checks
+    // nothing: the shift timesheet and the piecework and general timesheet
+    // still open and export the month, every amount to the kopeck.
+    void amountsPastAHundredMillion()
+    {
+        Factory f(*db);
+        const int g = f.worker(QStringLiteral("Громов Глеб"));
+        const int d = f.worker(QStringLiteral("Дмитриев Денис"));
+        position(f, product, operation, g, QDate(2027, 2, 3), 1, 8, 10, 20000000); // 200 000 000
+        position(f, product, operation, g, QDate(2027, 2, 4), 1, 4, 0.3333, 7);    // 2.3331
+        position(f, product, operation, d, QDate(2027, 2, 5), 2, 8, 150, 1000000); // 150 000 000
+        record(g, 7777, 0, QDate(2027, 2, 5), 24, QStringLiteral("5000000.25"));     // 120 000 006
+        const MonthRange february(2027, 2);
+        HoursRebuild::rebuild(HoursRebuild::Kind::Shifts, february);
+        HoursRebuild::rebuild(HoursRebuild::Kind::Maintenance, february);
+        Msg::Recorder boxes;
+
+        form19->Picker->setMonth(february);
+        QVERIFY(ErrorDisplay::guard([&] { form19->ComboBox1Change(); }));
+        QVERIFY(form19->H_Tabel_1->locate(QStringLiteral("w_id"), g));
+        QCOMPARE(form19->H_Tabel_1->text(QStringLiteral("cena_all")), QStringLiteral("200000002.33"));
+        QCOMPARE(form19->H_Tabel_1->text(QStringLiteral("average_price")), QStringLiteral("16666666.86")); // over 12 h
+        QVERIFY(form19->H_Tabel_2->locate(QStringLiteral("w_id"), d));
+        QCOMPARE(form19->H_Tabel_2->text(QStringLiteral("cena_all")), QStringLiteral("150000000.00"));
+        form19->closeQueries();
+
+        struct Sheet {
+            Variant variant;
+            QString price;     // Громов's "Итого (р.)"
+            QString hourPrice; // and "Час (р.)"
+        };
+        const Sheet sheets[] = {{Variant::Piecework, QStringLiteral("200000002.33"), QStringLiteral("16666666.86")},
+                                {Variant::General, QStringLiteral("320000008.33"), QString()},
+                                {Variant::Maintenance, QStringLiteral("120000006.00"), QStringLiteral("5000000.25")}};
+        for (const Sheet &sheet : sheets) {
+            QVERIFY(ErrorDisplay::guard([&] { form27->prepareVariant(sheet.variant, february.first()); }));
+            QCOMPARE(form27->LabelPrice->text(), QStringLiteral("350000002,33"));
+            QCOMPARE(form27->LabelPrice7->text(), QStringLiteral("120000006,00"));
+            QCOMPARE(form27->LabelAll->text(), QStringLiteral("470000008,33"));
+            Spreadsheet::RecordingApplication app;
+            Spreadsheet::ProviderScope scope([&app](QString *) { return &app; });
+            QVERIFY(ErrorDisplay::guard([&] { form27->Button2Click(); }));
+            QStringList row;
+            for (const QStringList &r : app.grid(1))
+                if (r.value(0) == QStringLiteral("Громов Г."))
+                    row = r;
+            QCOMPARE(row.value(34), sheet.price);
+            QCOMPARE(row.value(35), sheet.hourPrice);
+            form27->closeQueries();
+        }
+        QCOMPARE(boxes.texts(), QStringList{});
+
+        // The month-end's export of the general timesheet.
+        QTemporaryDir dir;
+        const QString xlsx = dir.filePath(QStringLiteral("общий.xlsx"));
+        const auto connected = [](const QString &, const QString &, QString *) { return true; };
+        QCOMPARE(TimesheetBatch::run({"export", "general", "--month", "2", "--year", "2027", "--xlsx", xlsx}, connected), 0);
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
+        QVERIFY(unzip.waitForFinished());
+        const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+        QVERIFY2(xml.contains(QLatin1String("<v>320000008.33</v>")), qPrintable(xml.left(3000)));
+
+        db->exec(QStringLiteral("delete from accounts_dep.smena where data >= '2027-02-01' and data < '2027-03-01'; "
+                                "delete from accounts_dep.fatigue where d_date >= '2027-02-01' and d_date < '2027-03-01'; "
+                                "delete from accounts_dep.h_tabel where year = 2027 and month = 2"));
     }
 
     // The batch commands: the same rebuild, workbook and printed sheet.
