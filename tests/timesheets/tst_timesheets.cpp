@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "dbgrid.h"
 #include "errordisplay.h"
+#include "hourssheet.h"
 #include "factory.h"
 #include "messages.h"
 #include "modal.h"
@@ -395,6 +396,75 @@ private Q_SLOTS:
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(form27->current()->recordCount(), 2);
         form27->closeQueries();
+    }
+
+    // A month's statements give the same rows whatever the same month of
+    // another year holds: positions, maintenance records and hours sheet rows
+    // of December 2025, of the same workers, shifts, kinds and days.
+    void monthStatementsKeepToTheirYear_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("binding");
+        enum { Shift, Sheet, Total, Group, Payroll, HoursByDay };
+        for (int s = 1; s <= 2; ++s) // shift 3 is the same text, and December has no row of it
+            QTest::addRow("shift timesheet, shift %d", s) << Timesheets::shiftSheetSql(s) << int(Shift) * 10 + s;
+        const std::pair<Variant, const char *> variants[] = {{Variant::Piecework, "piecework"},
+                                                             {Variant::General, "general"},
+                                                             {Variant::Average, "average piecework"},
+                                                             {Variant::Maintenance, "maintenance work"}};
+        for (const auto &[v, name] : variants)
+            QTest::addRow("%s timesheet", name) << Timesheets::sheetSql(v) << int(Sheet) * 10 + int(v);
+        const std::pair<Timesheets::Total, const char *> totals[] = {{Timesheets::Total::Piecework, "piecework"},
+                                                                     {Timesheets::Total::Maintenance, "maintenance"},
+                                                                     {Timesheets::Total::Average, "average"},
+                                                                     {Timesheets::Total::All, "all"}};
+        for (const auto &[t, name] : totals)
+            QTest::addRow("total, %s", name) << Timesheets::totalSql(t) << int(Total) * 10 + int(t);
+        for (int kind : {7777, 7778})
+            QTest::addRow("by group, %d", kind) << Timesheets::groupSheetSql(kind) << int(Group) * 10;
+        QTest::newRow("payroll") << Timesheets::payrollSql() << int(Payroll) * 10;
+        QTest::newRow("hours by day") << HoursSheet::hoursByDaySql() << int(HoursByDay) * 10;
+    }
+    void monthStatementsKeepToTheirYear()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, binding);
+        const MonthRange december(2026, 12);
+        const auto rows = [&] {
+            Dataset d(sql);
+            const int which = binding % 10;
+            switch (binding / 10) {
+            case 0: Timesheets::bindShiftSheet(d, december); break;
+            case 1: Timesheets::bindSheet(d, Variant(which), december); break;
+            case 2: Timesheets::bindTotal(d, Timesheets::Total(which), december); break;
+            case 3: Timesheets::bindGroupSheet(d, december); break;
+            case 4: Timesheets::bindPayroll(d, december); break;
+            default: Timesheets::bindHoursByDay(d, december); break;
+            }
+            d.open();
+            return SheetRows::of(d);
+        };
+        const QStringList alone = rows();
+        QVERIFY(!alone.isEmpty());
+
+        Factory f(*db);
+        const QDate yearBefore(2025, 12, 1);
+        for (const int day : {1, 5, 31}) {
+            position(f, product, operation, a, yearBefore.addDays(day - 1), 1, 6, 11, 4);
+            position(f, product, operation, a, yearBefore.addDays(day - 1), 2, 5, 12, 3);
+            position(f, product, operation, b, yearBefore.addDays(day - 1), 3, 7, 13, 2);
+            position(f, product, operation, c, yearBefore.addDays(day - 1), 2, 2, 14, 1);
+        }
+        record(a, 7777, 0, yearBefore.addDays(2), 5, QStringLiteral("111.11"));
+        record(a, 7777, 1, yearBefore.addDays(2), 2, QStringLiteral("122.22"));
+        record(b, 7778, 0, yearBefore.addDays(30), 4, QStringLiteral("133.33"));
+        HoursRebuild::rebuild(HoursRebuild::Kind::Shifts, MonthRange(2025, 12));
+        HoursRebuild::rebuild(HoursRebuild::Kind::Maintenance, MonthRange(2025, 12));
+        const QStringList beside = rows();
+        db->exec(QStringLiteral("delete from accounts_dep.smena where data < '2026-01-01'; delete from "
+                                "accounts_dep.fatigue where d_date < '2026-01-01'; delete from accounts_dep.h_tabel "
+                                "where year = 2025"));
+        QCOMPARE(beside, alone);
     }
 
     // A position worth more than 10^8, written by a client that checks
