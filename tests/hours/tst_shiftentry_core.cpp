@@ -10,7 +10,9 @@
 
 // The save of a shift position without its dialog: each limit takes its
 // maximum and refuses what lies beyond, numbers too long for 64 bits
-// included.
+// included; and a save keeps the one hours-sheet cell of its worker, shift
+// and day, whatever rows of the worker's other shifts, years and kinds stand
+// beside it.
 class TestShiftEntryCore : public QObject
 {
     Q_OBJECT
@@ -157,6 +159,60 @@ private Q_SLOTS:
             }
             QCOMPARE(refused, QStringLiteral("Слишком большое число в поле «Цвет»: не более 2147483647."));
         }
+    }
+
+    // A save, a second save and a delete of shift 2 on the 7th write only the
+    // worker's shift-2 row of December 2026. Beside it stand the same
+    // worker's rows of the shifts before and after, of the same month a year
+    // before, of the month before and of maintenance work, and another
+    // worker's row, each with positions behind it on a day that differs in
+    // one key only.
+    void upkeepKeepsToItsCell()
+    {
+        using P = Factory::Position;
+        f.position(P{worker, product, operation, monday, 1, 10, 1, 0, 6});                // the shift before
+        f.position(P{worker, product, operation, monday, 3, 10, 1, 0, 9});                // the shift after
+        f.position(P{worker, product, operation, monday.addYears(-1), 2, 10, 1, 0, 3});   // a year before
+        f.position(P{worker, product, operation, monday.addMonths(-1), 2, 10, 1, 0, 1});  // the month before
+        f.position(P{other, product, operation, monday, 2, 10, 1, 0, 4});                 // another worker
+        db.exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, smena, i_type, month, year, d7) values "
+                               "(%1, 1, 0, 12, 2026, 6), (%1, 3, 0, 12, 2026, 9), (%1, 2, 0, 12, 2025, 3), "
+                               "(%1, 2, 0, 11, 2026, 1), (%2, 2, 0, 12, 2026, 4), (%1, 0, 7777, 12, 2026, 2)")
+                    .arg(worker)
+                    .arg(other));
+        const QStringList neighbours = sheet();
+        const auto own = [&] {
+            QStringList rows = sheet();
+            for (const QString &row : neighbours)
+                rows.removeOne(row);
+            return rows;
+        };
+        const auto untouched = [&] {
+            const QStringList rows = sheet();
+            return std::all_of(neighbours.begin(), neighbours.end(), [&](const QString &r) { return rows.contains(r); });
+        };
+        ShiftEntry::Position first = position(QStringLiteral("3"), QStringLiteral("5"));
+        first.shift = 2;
+        ShiftEntry::Position second = first;
+        second.hours = QStringLiteral("2");
+        second.colour = 1;
+
+        QCOMPARE(ShiftEntry::save(first, std::nullopt, monday), ShiftEntry::Outcome::Saved);
+        const int firstId = db.value(QStringLiteral("select max(id) from accounts_dep.smena")).toInt();
+        QVERIFY(untouched());
+        QCOMPARE(own().size(), 1);
+        QCOMPARE(cell(7, 2).toInt(), 5);
+
+        QCOMPARE(ShiftEntry::save(second, std::nullopt, monday), ShiftEntry::Outcome::Saved);
+        QVERIFY(untouched());
+        QCOMPARE(own().size(), 1);
+        QCOMPARE(cell(7, 2).toInt(), 7);
+
+        QVERIFY(ShiftEntry::remove(firstId));
+        QVERIFY(untouched());
+        QCOMPARE(own().size(), 1);
+        QCOMPARE(cell(7, 2).toInt(), 2);
+        QCOMPARE(sheet().size(), neighbours.size() + 1);
     }
 };
 
