@@ -150,6 +150,31 @@ private Q_SLOTS:
         }
     }
 
+    // Numbers longer than 64 bits hold, or than an int, are too many hours,
+    // never 0 hours nor what is left of them after an overflow; leading
+    // zeros do not count.
+    void hoursPastTheirColumn_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("hours"); // 0: refused as too many
+        QTest::newRow("19 digits") << "9999999999999999999" << 0;
+        QTest::newRow("8 past 64 bits") << "18446744073709551624" << 0;
+        QTest::newRow("8 past 32 bits") << "4294967304" << 0;
+        QTest::newRow("zeros before a whole day") << "0000000000000000000024" << 24;
+    }
+    void hoursPastTheirColumn()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, hours);
+        QString refused;
+        try {
+            QCOMPARE(checkHours(typed), hours);
+        } catch (const UserError &e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused, hours ? QString() : QStringLiteral("В поле «Часы» не более 24: столько часов в сутках."));
+    }
+
     // A second record of the key on the same day adds to the same row; a
     // delete leaves the row's other days and other groups' rows alone.
     void upkeepSumsAndEmpties()
