@@ -1,6 +1,7 @@
 #include "shiftentry.h"
 #include "dberror.h"
 #include "hourssheet.h"
+#include "money.h"
 #include "sqltext.h"
 #include "unitprice.h"
 
@@ -80,9 +81,8 @@ bool needsColour(const QString &operationText)
 
 int checkNumbers(const QString &quantity, const QString &defects, const QString &hours, const QString &colour)
 {
-    // kol_vo is numeric and holds any whole number, but the period reports
-    // sum a worker's quantities into numeric(10,2): a million pieces in one
-    // position is far beyond a shift's output and keeps every sum in range.
+    // kol_vo is numeric and holds any whole number; a million pieces in one
+    // position is far beyond a shift's output.
     checkField(typed(quantity), QStringLiteral("Кол-во"), kMaxQuantity, false);
     checkField(typed(defects), QStringLiteral("Брак"), 32767, false); // smallint
     // A position's hours are part of one day.
@@ -90,6 +90,35 @@ int checkNumbers(const QString &quantity, const QString &defects, const QString 
     const QString c = typed(colour);
     checkField(c, QStringLiteral("Цвет"), 2147483647, true); // integer
     return c.isEmpty() ? 0 : c.toInt();
+}
+
+namespace {
+
+// "12345678.9" as "12 345 678,90": whole roubles in groups of three, kopecks
+// after the comma.
+QString roubles(const Money &amount)
+{
+    QString text = amount.toFixed(2, QLatin1Char(','));
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    const qsizetype firstDigit = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (qsizetype at = comma - 3; at > firstDigit; at -= 3)
+        text.insert(at, QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+void checkAmount(const QString &quantity, double unitPrice)
+{
+    const std::optional<Money> pieces = Money::parse(typed(quantity));
+    const std::optional<Money> price = Money::parse(UnitPrice::priceText(unitPrice));
+    if (!pieces || !price)
+        return; // not numbers: checkNumbers says so
+    const Money amount = *pieces * *price;
+    if (amount.compare(Money(kMaxAmount)) > 0)
+        throw UserError(QStringLiteral("Сумма позиции %1 р. (кол-во × цена) превышает %2 р.: проверьте "
+                                       "количество и цену. Позиция не записана.")
+                            .arg(roubles(amount), roubles(Money(kMaxAmount)).chopped(3)));
 }
 
 Statement duplicateSql(const Position &p, int exceptId)
@@ -207,6 +236,7 @@ Outcome save(const Position &p, std::optional<int> changeId, const QDate &today,
 {
     // Nothing typed reaches the statement unchecked.
     checkNumbers(p.quantity, p.defects, p.hours, QString::number(p.colour));
+    checkAmount(p.quantity, p.unitPrice);
     return Transaction::run([&] { return saveInTransaction(p, changeId, today, connection); }, connection);
 }
 

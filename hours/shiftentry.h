@@ -40,15 +40,26 @@ struct Place {
     bool operator==(const Place &) const = default;
 };
 
-// The most a position may hold: pieces (the period reports sum them into
-// numeric(10,2)) and hours (one day).
+// The most a position may hold: pieces (far beyond a shift's output) and
+// hours (one day).
 inline constexpr qint64 kMaxQuantity = 1000000;
 inline constexpr qint64 kMaxHours = 24;
+// The most a position may be worth, quantity times unit price, in roubles.
+// No real position comes near it; beyond it a typo (a price typed as a
+// quantity, a few digits too many) would swell the month's timesheets and
+// reports.
+inline constexpr qint64 kMaxAmount = 10000000;
 
 // Checks the typed numbers before anything is written: digits only, and no
 // more than their columns hold. Throws UserError with a Russian sentence.
 // Returns the colour as a number ("" gives 0).
 int checkNumbers(const QString &quantity, const QString &defects, const QString &hours, const QString &colour);
+
+// Checks the position's amount, its quantity (checked digits) times its unit
+// price as it is written (rounded to 4 places), against kMaxAmount; the
+// limit itself is allowed. Throws UserError with a Russian sentence that
+// names the amount and the limit.
+void checkAmount(const QString &quantity, double unitPrice);
 
 // The statements, with their values. exceptId > 0 makes the duplicate count
 // leave that row out (a change of that row).
@@ -76,7 +87,8 @@ inline const QString kVanishedMessage =
 // workers and months concerned are locked for the whole transaction, and the
 // duplicate rule is checked again under that lock, so two copies of the
 // program saving the same position at once make one row.
-// Throws UserError (a changed row that no longer exists: nothing written) or
+// Throws UserError (numbers beyond their limits, an amount beyond
+// kMaxAmount, a changed row that no longer exists: nothing written) or
 // DbError.
 Outcome save(const Position &p, std::optional<int> changeId, const QDate &today,
              const QString &connection = QString::fromLatin1(kMainConnection));

@@ -189,9 +189,9 @@ Statement recalculationSql(int month, int year)
 {
     const QDate first(year, month, 1);
     return {QStringLiteral(
-                "UPDATE accounts_dep.fatigue f SET price=coalesce((select case when coalesce(sum(s.time),0)::numeric(10,2)=0 "
+                "UPDATE accounts_dep.fatigue f SET price=coalesce((select case when coalesce(sum(s.time),0)::numeric(20,2)=0 "
                 "then 0 else  coalesce(sum((s.kol_vo-s.brak)*(s.cena+s.cena*f.i_holiday+s.cena*f.i_night*0.2))/sum(time),0)"
-                "::numeric(10,2) end as price  from accounts_dep.smena s, accounts_dep.person p where  s.data<:date_to and "
+                "::numeric(20,2) end as price  from accounts_dep.smena s, accounts_dep.person p where  s.data<:date_to and "
                 "s.data>=:date_from and p.id=s.w_id and p.id=f.id_p group by p.id order by fio),0) where i_mnth = :i_mnth "
                 "and i_year = :i_year and id_o =7778"),
             {{QStringLiteral("date_from"), first},

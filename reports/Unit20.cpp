@@ -127,28 +127,28 @@ QString TForm20::perRowSql()
 {
     return QStringLiteral(
         "select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time, "
-        "sum(smena.kol_vo)::numeric(10,2) as kolvo, sum(smena.brak) as brk, "
-        "sum((kol_vo-brak)* smena.cena)::numeric(10,2) as summa, color, "
-        "sum(prize*(kol_vo-brak)*cena/100)::numeric(10,2) as s_prize, "
-        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7 from accounts_dep.fatigue f where "
+        "sum(smena.kol_vo)::numeric(20,2) as kolvo, sum(smena.brak) as brk, "
+        "sum((kol_vo-brak)* smena.cena)::numeric(20,2) as summa, color, "
+        "sum(prize*(kol_vo-brak)*cena/100)::numeric(20,2) as s_prize, "
+        "(select coalesce(sum(f.cnt*f.price),0)::numeric(20,2) f_sum7 from accounts_dep.fatigue f where "
         "f.d_date<:data2 and f.d_date>=:data1 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=0), "
-        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_n from accounts_dep.fatigue f where "
+        "(select coalesce(sum(f.cnt*f.price),0)::numeric(20,2) f_sum7_n from accounts_dep.fatigue f where "
         "f.d_date<:data4 and f.d_date>=:data3 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=1), "
-        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8 from accounts_dep.fatigue f where "
+        "(select coalesce(sum(f.cnt*f.price),0)::numeric(20,2) f_sum8 from accounts_dep.fatigue f where "
         "f.d_date<:data6 and f.d_date>=:data5 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=0), "
-        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_n from accounts_dep.fatigue f where "
+        "(select coalesce(sum(f.cnt*f.price),0)::numeric(20,2) f_sum8_n from accounts_dep.fatigue f where "
         "f.d_date<:data8 and f.d_date>=:data7 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=1), "
-        "(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum7h from accounts_dep.fatigue f where "
+        "(select coalesce(sum(f.cnt),0)::numeric(20,2) f_sum7h from accounts_dep.fatigue f where "
         "f.d_date<:data12 and f.d_date>=:data11 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=0), "
-        "(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum7h_n from accounts_dep.fatigue f where "
+        "(select coalesce(sum(f.cnt),0)::numeric(20,2) f_sum7h_n from accounts_dep.fatigue f where "
         "f.d_date<:data14 and f.d_date>=:data13 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=1), "
-        "(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum8h from accounts_dep.fatigue f where "
+        "(select coalesce(sum(f.cnt),0)::numeric(20,2) f_sum8h from accounts_dep.fatigue f where "
         "f.d_date<:data16 and f.d_date>=:data15 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=0), "
-        "(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum8h_n from accounts_dep.fatigue f where "
+        "(select coalesce(sum(f.cnt),0)::numeric(20,2) f_sum8h_n from accounts_dep.fatigue f where "
         "f.d_date<:data18 and f.d_date>=:data17 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=1), "
-        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_all from accounts_dep.fatigue f where "
+        "(select coalesce(sum(f.cnt*f.price),0)::numeric(20,2) f_sum7_all from accounts_dep.fatigue f where "
         "f.d_date<:data20 and f.d_date>=:data19 and f.id_o=7777), "
-        "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_all from accounts_dep.fatigue f where "
+        "(select coalesce(sum(f.cnt*f.price),0)::numeric(20,2) f_sum8_all from accounts_dep.fatigue f where "
         "f.d_date<:data22 and f.d_date>=:data21 and f.id_o=7778) from cmn_contractor.person person,"
         "accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper  where smena.o_id=oper.id "
         "and smena.w_id=s_code::integer and smena.i_id=izdel.id  and smena.o_id=oper.id and w_id=s_code::integer "
@@ -186,7 +186,7 @@ QString TForm20::perWorkerSql()
         sumColumns << workerSum(sum.name, sum.what, sum.kind, sum.night, sum.fromParam);
         // One worker per result row, so max() is the worker's sum; cast as
         // each sub-select casts its own, so the texts agree.
-        outColumns << QStringLiteral("coalesce(max(f.%1),0)::numeric(10,2) as %1").arg(QLatin1String(sum.name));
+        outColumns << QStringLiteral("coalesce(max(f.%1),0)::numeric(20,2) as %1").arg(QLatin1String(sum.name));
         starts << QStringLiteral(":data%1::date").arg(sum.fromParam);
         ends << QStringLiteral(":data%1::date").arg(sum.fromParam + 1);
     }
@@ -197,13 +197,13 @@ QString TForm20::perWorkerSql()
     // them, so one sort of the texts serves both.
     return QStringLiteral(
                "select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, "
-               "sum(s.t)::bigint as sum_time, sum(s.k)::numeric(10,2) as kolvo, sum(s.b)::bigint as brk, "
-               "sum(s.m)::numeric(10,2) as summa, s.color, sum(s.p)::numeric(10,2) as s_prize, ")
+               "sum(s.t)::bigint as sum_time, sum(s.k)::numeric(20,2) as kolvo, sum(s.b)::bigint as brk, "
+               "sum(s.m)::numeric(20,2) as summa, s.color, sum(s.p)::numeric(20,2) as s_prize, ")
         + outColumns.join(QStringLiteral(", "))
         + QStringLiteral(
-              ", (select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_all from accounts_dep.fatigue f where "
+              ", (select coalesce(sum(f.cnt*f.price),0)::numeric(20,2) f_sum7_all from accounts_dep.fatigue f where "
               "f.d_date<:data20 and f.d_date>=:data19 and f.id_o=7777), "
-              "(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_all from accounts_dep.fatigue f where "
+              "(select coalesce(sum(f.cnt*f.price),0)::numeric(20,2) f_sum8_all from accounts_dep.fatigue f where "
               "f.d_date<:data22 and f.d_date>=:data21 and f.id_o=7778) "
               "from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,"
               "(select w_id, i_id, o_id, color, sum(time) as t, sum(kol_vo) as k, sum(brak) as b, "

@@ -48,8 +48,9 @@ Statement insertSql(Kind kind, const MonthRange &month)
                                           {QStringLiteral("date_from"), SqlText::date(month.first())},
                                           {QStringLiteral("date_to"), SqlText::date(month.next())}};
     if (kind == Kind::Shifts) {
-        // Positions of shift 0 or none would make a row the maintenance
-        // rebuild deletes: only the shifts 1..4 have shift rows.
+        // Every shift above 0 has shift rows, the program's 1..4 and any
+        // other a position was given, as the delete takes them all; shift 0
+        // or none would make a row the maintenance rebuild deletes.
         return {QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, %1) "
                                "select t.smena, t.w_id, :month, :year, %2 from (select s.smena, s.w_id, "
                                "date_part('day', s.data)::integer as d, sum(s.\"time\") as h from accounts_dep.smena s "

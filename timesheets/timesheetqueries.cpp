@@ -29,10 +29,10 @@ QString maintenanceSql(int kind)
                "select p.s_caption fio, p.id,h.i_type, case when h.i_night=0 then 'дн.' else 'ноч.' end as s_night, "
                "h.i_night, (select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date1 and "
                "f.d_date>=:d_date2 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) i_time, "
-               "(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:d_date3 and "
+               "(select sum(f.cnt*f.price)::numeric(20,2) from accounts_dep.fatigue f where f.d_date<:d_date3 and "
                "f.d_date>=:d_date4 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) f_price, "
-               "(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else "
-               "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end from accounts_dep.fatigue f where "
+               "(select case when coalesce(sum(f.cnt),0)::numeric(20,2)=0 then 0 else "
+               "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(20,2) end from accounts_dep.fatigue f where "
                "f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) "
                "average_price,")
                .arg(k)
@@ -50,7 +50,7 @@ QString shiftSheetSql(int shift)
     const QString sum = dayColumnSum();
     return QStringLiteral("select person.s_caption fio, (") + sum + QStringLiteral(") as summ, case when (") + sum
         + QStringLiteral(")=0 then 0 else (sum(s.cena*(kol_vo-brak))/(") + sum
-        + QStringLiteral(")) end ::numeric(10,2) as average_price, sum(s.cena*(kol_vo-brak))::numeric(10,2) as "
+        + QStringLiteral(")) end ::numeric(20,2) as average_price, sum(s.cena*(kol_vo-brak))::numeric(20,2) as "
                          "cena_all, h_tabel.* from accounts_dep.h_tabel, cmn_contractor.person, accounts_dep.smena s "
                          "where h_tabel.w_id=person.s_code::integer and h_tabel.smena=%1 and month=:mnth and "
                          "s.w_id = h_tabel.w_id and h_tabel.year=:yea and s.data >=:date1 and s.data <:date2 group by "
@@ -87,9 +87,9 @@ QString sheetSql(Variant variant)
         return QStringLiteral(
                    "select p.s_caption fio, p.id,h.i_type, (select sum(s.time) from accounts_dep.smena s where "
                    "s.data<:d_date1 and s.data>=:d_date2 and s.w_id=p.id) i_time, (select "
-                   "sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s where s.data<:d_date3 and "
-                   "s.data>=:d_date4 and s.w_id=p.id) f_price, (select case when coalesce(sum(s.time),0)::numeric(10,2)=0 "
-                   "then 0 else coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(10,2) end from "
+                   "sum((s.kol_vo-s.brak)*s.cena)::numeric(20,2)from accounts_dep.smena s where s.data<:d_date3 and "
+                   "s.data>=:d_date4 and s.w_id=p.id) f_price, (select case when coalesce(sum(s.time),0)::numeric(20,2)=0 "
+                   "then 0 else coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(20,2) end from "
                    "accounts_dep.smena s where s.data<:d_date5 and s.data>=:d_date6 and s.w_id=p.id) average_price,")
             + daySums()
             + QStringLiteral(" from cmn_contractor.person p, accounts_dep.h_tabel h where h.year=:i_year and "
@@ -100,9 +100,9 @@ QString sheetSql(Variant variant)
                    "select p.s_caption fio, p.id, coalesce((select sum(s.time) from accounts_dep.smena s where "
                    "s.data<:d_date1 and s.data>=:d_date2 and s.w_id=p.id),0)+ coalesce((select sum(f.cnt) from "
                    "accounts_dep.fatigue f where f.d_date<:d_date7 and f.d_date>=:d_date8 and f.id_p=p.id),0) i_time, "
-                   "coalesce((select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s where "
+                   "coalesce((select sum((s.kol_vo-s.brak)*s.cena)::numeric(20,2)from accounts_dep.smena s where "
                    "s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id),0)+ coalesce((select "
-                   "sum(f.cnt*f.price)::numeric(10,2)from accounts_dep.fatigue f where f.d_date<:d_date5 and "
+                   "sum(f.cnt*f.price)::numeric(20,2)from accounts_dep.fatigue f where f.d_date<:d_date5 and "
                    "f.d_date>=:d_date6 and f.id_p=p.id),0) f_price,")
             + daySums()
             + QStringLiteral(" from cmn_contractor.person p, accounts_dep.h_tabel h where h.year=:i_year and "
@@ -175,12 +175,12 @@ QString groupSheetSql(int kind)
                "h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night, (select sum(f.cnt) from "
                "accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_p=p.id and "
                "f.id_o=%1 and f.i_night=h.i_night and f.id_nom=h.id_nom) i_time, (select "
-               "sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:d_date3 and "
+               "sum(f.cnt*f.price)::numeric(20,2) from accounts_dep.fatigue f where f.d_date<:d_date3 and "
                "f.d_date>=:d_date4 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night and f.id_nom=h.id_nom) "
-               "f_price, (select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else "
-               "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end from accounts_dep.fatigue f where "
+               "f_price, (select case when coalesce(sum(f.cnt),0)::numeric(20,2)=0 then 0 else "
+               "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(20,2) end from accounts_dep.fatigue f where "
                "f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) "
-               "average_price, (select sum(coalesce(f3.cnt*f3.price,0))::numeric(10,2) from accounts_dep.fatigue "
+               "average_price, (select sum(coalesce(f3.cnt*f3.price,0))::numeric(20,2) from accounts_dep.fatigue "
                "f3 where f3.d_date<:d_date7 and f3.d_date>=:d_date8 and f3.id_nom=h.id_nom and f3.id_o=%1) "
                "f_price_nom,")
                .arg(kind)

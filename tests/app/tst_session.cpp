@@ -291,6 +291,98 @@ private Q_SLOTS:
         QCOMPARE(f->hoursCell(worker, 1, monday).toInt(), 2 * 3 + 7);
     }
 
+    // The session is lost while the save commits: the server may have
+    // committed it or not, and the program cannot tell. The user reads
+    // exactly that, not that it was not saved, and the dialog keeps the
+    // input. (Here a check that runs at commit ends the session first.)
+    void commitCutOffMayHaveSaved()
+    {
+        db->exec(QStringLiteral(
+            "create function accounts_dep.end_at_commit() returns trigger language plpgsql as $$ begin "
+            "perform pg_terminate_backend(pg_backend_pid()); return null; end $$; "
+            "create constraint trigger end_at_commit after insert on accounts_dep.smena deferrable initially deferred "
+            "for each row execute function accounts_dep.end_at_commit()"));
+        fillDialog();
+        const QStringList typed = dialogTexts();
+        Msg::Recorder boxes;
+        Form11->Button1Click();
+        db->exec(QStringLiteral("drop trigger end_at_commit on accounts_dep.smena; drop function accounts_dep.end_at_commit()"));
+        QCOMPARE(boxes.boxes.size(), 1);
+        const QString text = boxes.boxes[0].text;
+        QVERIFY2(text.contains(QStringLiteral("могло не сохраниться")) && !text.contains(QStringLiteral("не сохранено")),
+                 qPrintable(text));
+        QVERIFY(russian(text));
+        QCOMPARE(dialogTexts(), typed);
+        QVERIFY(Form11->result() != QDialog::Accepted);
+        QCOMPARE(positions(), 3);
+    }
+
+    // A single write, outside a transaction, cut off by a lost session is
+    // never sent again on the new one: it may have been done before the
+    // session went, and then a second sending would do it twice (a position
+    // saved twice). Here the session ends the first time the write reaches
+    // the server; a counter outside every transaction tells how often it
+    // came. The user reads that the change may not have been saved.
+    void writeCutOffIsSentOnce_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("approval from the day sheet") << 0;
+        QTest::newRow("an insert returning its id") << 1;
+        QTest::newRow("an insert read as a list") << 2;
+        QTest::newRow("an insert as a command") << 3;
+    }
+    void writeCutOffIsSentOnce()
+    {
+        QFETCH(int, way);
+        db->exec(QStringLiteral(
+            "create sequence accounts_dep.sent; "
+            "create function accounts_dep.end_first_time() returns trigger language plpgsql as $$ begin "
+            "if nextval('accounts_dep.sent') = 1 then perform pg_terminate_backend(pg_backend_pid()); end if; "
+            "return new; end $$; "
+            "create trigger end_first_time before insert or update on accounts_dep.smena for each row execute "
+            "function accounts_dep.end_first_time()"));
+        const QString insert = QStringLiteral(
+            "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok) "
+            "values(%1, %2, %3, 10, 12, 0, '2026-12-07', 1, 77, 1, '2026-12-07', 'no') returning id")
+                                   .arg(worker)
+                                   .arg(product)
+                                   .arg(operation);
+        Msg::Recorder boxes;
+        QString message;
+        try {
+            switch (way) {
+            case 0:
+                Form1->Button8Click();
+                DataModule6->Smena1.first();
+                ErrorDisplay::guard([] { Form1->DBGrid2DblClick(); });
+                message = boxes.texts().join(QLatin1Char('\n'));
+                break;
+            case 1:
+                selectValue(insert);
+                break;
+            case 2: {
+                Dataset list(insert);
+                list.open();
+                break;
+            }
+            default:
+                Command(insert).execute();
+                break;
+            }
+        } catch (const DbError &e) {
+            message = e.message();
+        }
+        const int sent = db->value(QStringLiteral("select last_value from accounts_dep.sent")).toInt();
+        const int written =
+            db->value(QStringLiteral("select count(*) from accounts_dep.smena where ok <> 'no' or color = 77")).toInt();
+        db->exec(QStringLiteral("drop trigger end_first_time on accounts_dep.smena; drop function "
+                                "accounts_dep.end_first_time(); drop sequence accounts_dep.sent; "
+                                "delete from accounts_dep.smena where color = 77; update accounts_dep.smena set ok = 'no'"));
+        QCOMPARE(sent, 1);
+        QVERIFY2(message.contains(QStringLiteral("могло не сохраниться")), qPrintable(message));
+        QCOMPARE(written, 0);
+    }
+
     // A restart of the server between two actions goes unnoticed: a read,
     // and a write too, since the lost session is found before it is sent.
     void restartBetweenActionsGoesUnnoticed()

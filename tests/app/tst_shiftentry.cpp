@@ -407,6 +407,36 @@ private Q_SLOTS:
         QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel")).toInt(), 0);
     }
 
+    // A position worth more than 10 000 000 р. is a typo: the dialog says
+    // so, keeps what was typed and writes nothing; the limit itself is saved.
+    void amountLimit()
+    {
+        Form1->CBox1->setChecked(true); // a day off: 20 р. a piece
+        Msg::Recorder boxes;
+        inDialog(&TForm1::Button1Click, [&] {
+            pickWorker(ivanov);
+            pickOperation(cut);
+            type(QStringLiteral("1000000"), QStringLiteral("0"), QStringLiteral("8"));
+            Form11->Button1Click();
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Сумма позиции 20 000 000,00 р. (кол-во × цена) превышает "
+                                                               "10 000 000 р.: проверьте количество и цену. Позиция не "
+                                                               "записана.")});
+            QCOMPARE(boxes.boxes.first().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(Form11->Edit3->text(), QStringLiteral("1000000"));
+            QCOMPARE(positions(), 0);
+            QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel")).toInt(), 0);
+            boxes.clear();
+            Form11->Edit3->setText(QStringLiteral("500000"));
+            Form11->Button1Click();
+        });
+        QCOMPARE(boxes.texts(), QStringList{});
+        QCOMPARE(row(lastId()), QStringLiteral("%1|%2|%3|20|500000|0|07.12.2026|1|0|8|07.12.2026 00:00|no|0|0|0|0|0|0")
+                                    .arg(ivanov)
+                                    .arg(shelf)
+                                    .arg(cut));
+        QCOMPARE(cell(ivanov, 7).toInt(), 8);
+    }
+
     void colourRule_data()
     {
         QTest::addColumn<QString>("kind");

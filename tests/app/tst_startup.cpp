@@ -127,6 +127,56 @@ private Q_SLOTS:
         QCOMPARE(db.value(QStringLiteral("select delim from accounts_dep.ver")).toString(), hasRow ? QStringLiteral(",") : QString());
     }
 
+    // Another copy writes a newer stamp while this one checks: this copy
+    // read an older stamp, its own write then finds the newer one and
+    // changes nothing, and it decides from the stamp as it stands after that
+    // write: too old.
+    void newerStampWrittenMeanwhile()
+    {
+        db.exec(QStringLiteral("insert into accounts_dep.ver(d, t, delim) values(20240101, 0, ',')"));
+        const QString newer = db.openExtraConnection(QStringLiteral("newer_copy"));
+        db.exec(QStringLiteral("begin; update accounts_dep.ver set d = 20240403, t = 0"), newer);
+        std::atomic<int> pid{0};
+        VersionCheckResult result;
+        QString failure;
+        QThread *checking = QThread::create([&] {
+            const QString name = QStringLiteral("checking_copy");
+            if (Connection::open(name, Connection::connectionString(db.name(), TestDb::socketDir()))) {
+                try {
+                    pid = selectValue(QStringLiteral("select pg_backend_pid()"), name).toInt();
+                    result = checkVersion({20240402, 76444}, name);
+                } catch (const DbError &e) {
+                    failure = e.message();
+                }
+                QSqlDatabase::database(name, false).close();
+            }
+            pid = -1 - pid; // done, whatever happened
+            QSqlDatabase::removeDatabase(name);
+        });
+        checking->start();
+        // The newer stamp is committed once this copy's write waits for it.
+        QElapsedTimer clock;
+        clock.start();
+        bool waiting = false;
+        while (!waiting && pid >= 0 && clock.elapsed() < 10000) {
+            waiting = pid > 0
+                && db.value(QStringLiteral("select count(*) from pg_locks where not granted and pid = %1").arg(pid.load()))
+                           .toInt()
+                       > 0;
+            QThread::msleep(20);
+        }
+        db.exec(QStringLiteral("commit"), newer);
+        checking->wait();
+        delete checking;
+        QSqlDatabase::database(newer, false).close();
+        QSqlDatabase::removeDatabase(newer);
+        QVERIFY(waiting);
+        QCOMPARE(failure, QString());
+        QVERIFY(result.tooOld);
+        QCOMPARE(result.database.date, 20240403);
+        QCOMPARE(db.value(QStringLiteral("select d from accounts_dep.ver")).toInt(), 20240403);
+    }
+
     void tooOldBuildEndsWithinFiveSeconds()
     {
         Msg::Recorder boxes;

@@ -196,6 +196,31 @@ private Q_SLOTS:
         }
     }
 
+    // Numbers longer than 64 bits hold, or than an int, are too many hours,
+    // never 0 hours nor what is left of them after an overflow; leading
+    // zeros do not count.
+    void hoursPastTheirColumn_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("hours"); // 0: refused as too many
+        QTest::newRow("19 digits") << "9999999999999999999" << 0;
+        QTest::newRow("8 past 64 bits") << "18446744073709551624" << 0;
+        QTest::newRow("8 past 32 bits") << "4294967304" << 0;
+        QTest::newRow("zeros before a whole day") << "0000000000000000000024" << 24;
+    }
+    void hoursPastTheirColumn()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, hours);
+        QString refused;
+        try {
+            QCOMPARE(checkHours(typed), hours);
+        } catch (const UserError &e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused, hours ? QString() : QStringLiteral("В поле «Часы» не более 24: столько часов в сутках."));
+    }
+
     // A second record of the key on the same day adds to the same row; a
     // delete leaves the row's other days and other groups' rows alone.
     void upkeepSumsAndEmpties()
@@ -503,6 +528,18 @@ private Q_SLOTS:
         QCOMPARE(price(november), QStringLiteral("100.0000"));
         QCOMPARE(db.value(QStringLiteral("select string_agg(h::text, ';' order by id) from accounts_dep.h_tabel h")).toString(),
                  hoursBefore);
+    }
+
+    // A month's piecework past 10^8 in a single hour, as a client that
+    // checks nothing may write it, still gives its average-piecework price.
+    void recalculationPastAHundredMillion()
+    {
+        const int product = f.product(QStringLiteral("КР-9"), castings);
+        const int op = f.operation(product, f.kind(QStringLiteral("Гибка")), 0, {150});
+        f.position({worker, product, op, QDate(2027, 3, 2), 1, 150, 1000000, 0, 1}); // 150 000 000 in one hour
+        const int id = f.record({worker, kAveragePiecework, castings, QDate(2027, 3, 9), 4});
+        QCOMPARE(recalculateAveragePiecework(3, 2027), 1);
+        QVERIFY(db.value(QStringLiteral("select price = 150000000 from accounts_dep.fatigue where id=%1").arg(id)).toBool());
     }
 
     // Two workstations saving records of one new key at the same moment

@@ -110,6 +110,10 @@ void TestReportEngine::masks_data()
     QTest::newRow("general whole") << "7.00" << "" << "7";
     QTest::newRow("general 15 digits") << "1234567.1234567891" << "" << "1234567.12345679";
     QTest::newRow("exponent text") << "1.5e-05" << "" << "0.000015";
+    // Longer than 64 bits: read whole, never as 0 nor wrapped round.
+    QTest::newRow("19 digits") << "9999999999999999999" << "#0" << "9999999999999999999";
+    QTest::newRow("8 past 64 bits, with kopecks") << "18446744073709551624.575" << "#0.00" << "18446744073709551624.58";
+    QTest::newRow("36 digits") << "123456789012345678901234567890123456" << "#0" << "123456789012345678901234567890123456";
 }
 
 void TestReportEngine::masks()

@@ -362,6 +362,11 @@ private Q_SLOTS:
         QTest::newRow("change: whole number stays") << 2 << "Щит-ЩР1" << "5" << true << "" << "Щит-ЩР1|5.000000|6||Щиты";
         QTest::newRow("change: another product's mark") << 2 << "шкаф-1" << "1" << true
                                                          << "Такая марка изделия уже заведена!" << before;
+        QTest::newRow("change: 20 digits, exactly") << 2 << "Щит-ЩР1" << "18446744073709551617" << true << ""
+                                                    << "Щит-ЩР1|18446744073709551617.000000|6||Щиты";
+        QTest::newRow("add: more digits than the column holds") << 1 << "Новый" << "12345678901234567890123" << true
+                                                                << "В поле «Расценка» должно быть число, например 12.5"
+                                                                << before;
     }
     void productSave()
     {
@@ -634,6 +639,98 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.norm where o_id=%1").arg(op)), 1);
         QCOMPARE(DataModule6->Oper.intValue(QStringLiteral("norma")), 1);
         DataModule6->Oper.close();
+    }
+
+    // New records that are not stored yet (no price typed) stay in the
+    // window, with what was typed, whenever it reads the list again: after
+    // another record is stored and after one is deleted.
+    void newRecordsSurviveARefresh()
+    {
+        const int op = f.operation(f.product(QStringLiteral("СТ-2"), f.group(QStringLiteral("Шкафы"))),
+                                   f.kind(QStringLiteral("Резка")), 0, {12.5, 10});
+        Msg::Recorder boxes;
+        Form4->openList();
+        QVERIFY(DataModule6->Oper.locate(QStringLiteral("id"), op));
+        Form4->CheckBox1->setChecked(true);
+        NormModel *norm = Form22->norm;
+        const auto pendingRows = [norm] {
+            QStringList rows;
+            for (int r = 0; r < norm->rowCount(); ++r)
+                if (norm->isNew(r))
+                    rows << norm->data(norm->index(r, NormModel::Norma), Qt::EditRole).toString();
+            return rows;
+        };
+        whileShown(Form22, [] { Form4->DBGrid1DblClick(); }, [&] {
+            QCOMPARE(norm->rowCount(), 2);
+            const int pending = norm->addRow();
+            norm->setData(norm->index(pending, NormModel::Norma), QStringLiteral("7"), Qt::EditRole);
+            const int priced = norm->addRow();
+            norm->setData(norm->index(priced, NormModel::Norma), QStringLiteral("5"), Qt::EditRole);
+            norm->setData(norm->index(priced, NormModel::Price), QStringLiteral("9,5"), Qt::EditRole);
+            // Leaving the priced record stores it and reads the list again.
+            Form22->DBGrid1->setCurrentIndex(norm->index(priced, NormModel::Price));
+            Form22->DBGrid1->setCurrentIndex(norm->index(pending, NormModel::Price));
+            QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.norm where o_id=%1").arg(op)), 3);
+            QCOMPARE(norm->rowCount(), 4);
+            QCOMPARE(pendingRows(), QStringList{QStringLiteral("7")});
+
+            // A stored record deleted: read again, the new one still there.
+            Form22->DBGrid1->setCurrentIndex(norm->index(0, NormModel::Norma));
+            Form22->Button2Click();
+            QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.norm where o_id=%1").arg(op)), 2);
+            QCOMPARE(norm->rowCount(), 3);
+            QCOMPARE(pendingRows(), QStringList{QStringLiteral("7")});
+
+            // Its price typed at last, it is saved with the window.
+            for (int r = 0; r < norm->rowCount(); ++r)
+                if (norm->isNew(r))
+                    norm->setData(norm->index(r, NormModel::Price), QStringLiteral("8"), Qt::EditRole);
+            Form22->Button1Click();
+        });
+        QCOMPARE(boxes.texts(), QStringList{});
+        QCOMPARE(value(QStringLiteral("select string_agg(norma || '/' || price, ' ' order by norma, price) from "
+                                      "accounts_dep.norm where o_id=%1").arg(op))
+                     .toString(),
+                 QStringLiteral("1/10 5/9.5 7/8"));
+        DataModule6->Oper.close();
+    }
+
+    // A number longer than its column (19 digits and more do not fit in 64
+    // bits, 10 not in the norm's integer) is refused, never stored as 0 or
+    // as what is left of it after an overflow.
+    void priceRecordNumbersPastTheirColumns_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("norm of 19 digits") << int(NormModel::Norma) << "9999999999999999999";
+        QTest::newRow("norm 8 past 64 bits") << int(NormModel::Norma) << "18446744073709551624";
+        QTest::newRow("norm 8 past 32 bits") << int(NormModel::Norma) << "4294967304";
+        QTest::newRow("premium 8 past 64 bits") << int(NormModel::Prize) << "18446744073709551624";
+        QTest::newRow("price of 20 digits") << int(NormModel::Price) << "18446744073709551617";
+    }
+    void priceRecordNumbersPastTheirColumns()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        const int op = f.operation(f.product(QStringLiteral("СТ-3"), f.group(QStringLiteral("Шкафы"))),
+                                   f.kind(QStringLiteral("Резка")), 0, {10});
+        NormModel norm;
+        norm.load(op);
+        const int row = norm.addRow();
+        norm.setData(norm.index(row, NormModel::Norma), QStringLiteral("1"), Qt::EditRole);
+        norm.setData(norm.index(row, NormModel::Price), QStringLiteral("5"), Qt::EditRole);
+        norm.setData(norm.index(row, column), typed, Qt::EditRole);
+        QString refused;
+        try {
+            norm.storeRow(row, true);
+        } catch (const UserError &e) {
+            refused = e.message();
+        }
+        QVERIFY2(refused.startsWith(QStringLiteral("Норматив и премия должны быть целыми числами")), qPrintable(refused));
+        QCOMPARE(value(QStringLiteral("select string_agg(norma || '/' || price, ' ') from accounts_dep.norm where o_id=%1")
+                           .arg(op))
+                     .toString(),
+                 QStringLiteral("1/10"));
     }
 
     void operationDelete()

@@ -4,6 +4,7 @@
 
 #include "Unit18.h"
 #include "dataset.h"
+#include "errordisplay.h"
 #include "messages.h"
 #include "modal.h"
 #include "periodreports.h"
@@ -59,10 +60,13 @@ private Q_SLOTS:
     void exportCells();
     void exportOfEmptyPeriod();
     void exportWithoutSpreadsheet();
+    void amountsPastAHundredMillion_data();
+    void amountsPastAHundredMillion();
 
 private:
     TestDb *m_db = nullptr;
     TForm18 *m_form = nullptr;
+    int m_beams = 0, m_beam = 0, m_bending = 0, m_gromov = 0;
 };
 
 void TestSummaryReports::initTestCase()
@@ -309,6 +313,70 @@ void TestSummaryReports::exportWithoutSpreadsheet()
     QCOMPARE(m_form->Button6->text(), QStringLiteral("Excel (3 из 3)"));
     QVERIFY(!m_form->XLS_Rep->isOpen());
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+}
+
+void TestSummaryReports::amountsPastAHundredMillion_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("by workers: piecework") << "Button4" << Kind::Workers << "summa" << "200000002.33";
+    QTest::newRow("by workers: quantity") << "Button4" << Kind::Workers << "kolvo" << "17.00";
+    QTest::newRow("by workers: maintenance work") << "Button4" << Kind::Workers << "f_sum7" << "120000006.00";
+    QTest::newRow("by workers: everyone's maintenance work") << "Button4" << Kind::Workers << "f_sum7_all"
+                                                              << "120000006.00";
+    QTest::newRow("detailed by workers: piecework") << "Button1" << Kind::WorkersDetailed << "summa" << "200000002.33";
+    QTest::newRow("detailed by workers: quantity") << "Button1" << Kind::WorkersDetailed << "kolvo" << "17.00";
+    QTest::newRow("detailed by workers: maintenance work") << "Button1" << Kind::WorkersDetailed << "f_sum7"
+                                                            << "120000006.00";
+    QTest::newRow("detailed by workers: its hours") << "Button1" << Kind::WorkersDetailed << "f_sum7h" << "24.00";
+    QTest::newRow("by products: quantity") << "Button2" << Kind::Products << "kolvo" << "17";
+    QTest::newRow("detailed by products: piecework") << "Button3" << Kind::ProductsDetailed << "summa"
+                                                      << "200000002.3331";
+}
+
+// A month with a position worth more than 10^8 and maintenance work of
+// more than 10^8, written by a client that checks nothing: every period
+// report still opens, with the exact amounts.
+void TestSummaryReports::amountsPastAHundredMillion()
+{
+    QFETCH(QString, button);
+    QFETCH(Kind, kind);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    Factory f(*m_db);
+    if (m_gromov == 0) {
+        m_beams = f.group(QStringLiteral("Балки"));
+        m_beam = f.product(QStringLiteral("БЛ-6"), m_beams);
+        m_bending = f.operation(m_beam, f.kind(QStringLiteral("Гибка")), 0, {10});
+        m_gromov = f.worker(QStringLiteral("Громов Глеб"));
+    }
+    f.position({m_gromov, m_beam, m_bending, QDate(2027, 3, 3), 1, 20000000, 10, 0, 8});
+    f.position({m_gromov, m_beam, m_bending, QDate(2027, 3, 4), 1, 0.3333, 7, 0, 4});
+    f.record({m_gromov, 7777, m_beams, QDate(2027, 3, 5), 24, QStringLiteral("5000000.25")});
+    m_form->DTPicker1->setDate(QDate(2027, 3, 1));
+    m_form->DTPicker2->setDate(QDate(2027, 4, 1));
+    m_form->RadioGroup1->setItemIndex(0);
+
+    Msg::Recorder boxes;
+    const PeriodReports::ReportRun r = PeriodReports::report(kind);
+    QStringList shown; // the period's rows, while the preview is up
+    Modal::Scope scope([&](QDialog *) {
+        for (int row = 0; row < r.query->recordCount(); ++row)
+            shown << r.query->valueAt(row, field).toString();
+        return 0;
+    });
+    const QHash<QString, void (TForm18::*)()> buttons{{QStringLiteral("Button1"), &TForm18::Button1Click},
+                                                       {QStringLiteral("Button2"), &TForm18::Button2Click},
+                                                       {QStringLiteral("Button3"), &TForm18::Button3Click},
+                                                       {QStringLiteral("Button4"), &TForm18::Button4Click}};
+    const bool opened = ErrorDisplay::guard([&] { (m_form->*buttons.value(button))(); });
+    m_db->exec(QStringLiteral("delete from accounts_dep.smena where data >= '2027-03-01'; delete from accounts_dep.fatigue "
+                              "where d_date >= '2027-03-01'"));
+    QVERIFY(opened);
+    QCOMPARE(boxes.texts(), QStringList{});
+    QCOMPARE(shown, QStringList{value});
 }
 
 QTEST_MAIN(TestSummaryReports)

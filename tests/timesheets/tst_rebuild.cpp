@@ -64,8 +64,9 @@ class TestRebuild : public QObject
     }
 
     // The factory's records of February 2024 (a leap year) and December
-    // 2026, with neighbours just outside both months, and hours sheet rows
-    // that are stale, wrong or of the other kind.
+    // 2026, with neighbours just outside both months and in the same months
+    // a year before, and hours sheet rows that are stale, wrong or of the
+    // other kind.
     void fill()
     {
         db.exec(QStringLiteral("delete from accounts_dep.smena; delete from accounts_dep.fatigue; "
@@ -79,6 +80,7 @@ class TestRebuild : public QObject
             position(b, month.addDays(last - 1), 3, 11);    // the last day
             position(b, month.addDays(last - 1), 4, 2);     // overtime
             position(b, month.addDays(6), 1, 0);            // a day with records and no hours
+            position(b, month.addDays(8), 5, 3);            // a shift the program does not write
             position(c, month.addDays(-1), 1, 8);           // the day before
             position(c, month.addMonths(1), 1, 8);          // the day after
             record(a, 7777, 0, groupA, month.addDays(1), 8);
@@ -102,6 +104,25 @@ class TestRebuild : public QObject
                         .arg(groupA)
                         .arg(month.month())
                         .arg(month.year()));
+            // The same month a year before: its records, and its rows of
+            // both kinds as they stand, right or not.
+            const QDate yearBefore = month.addYears(-1);
+            position(a, yearBefore.addDays(2), 2, 6);
+            position(c, yearBefore.addDays(4), 1, 3);
+            record(a, 7777, 0, groupA, yearBefore.addDays(1), 5);
+            db.exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, smena, month, year, d3, d4) values(%1, 2, %3, "
+                                   "%4, 6, 1), (%2, 1, %3, %4, 3, null)")
+                        .arg(a)
+                        .arg(c)
+                        .arg(yearBefore.month())
+                        .arg(yearBefore.year()));
+            db.exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, i_type, i_night, id_nom, month, year, d2, d9) "
+                                   "values(%1, 7777, 0, %2, %3, %4, 5, null), (%5, 7778, 0, %2, %3, %4, null, 3)")
+                        .arg(a)
+                        .arg(groupA)
+                        .arg(yearBefore.month())
+                        .arg(yearBefore.year())
+                        .arg(c));
         }
     }
 
@@ -175,6 +196,26 @@ private Q_SLOTS:
         QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel where w_id=%1 and smena>0 and "
                                          "month=2 and year=2024").arg(c)).toInt(), 0); // stale row removed
         QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel where smena>0 and i_type<>0")).toInt(), 0);
+    }
+
+    // Every shift above 0 makes shift rows, so the day columns hold the
+    // hours whose money the timesheets count; shift 0 makes none, since the
+    // maintenance rebuild would delete it. A rebuild run again gives the
+    // same rows.
+    void shiftRowsOfEveryShiftAboveZero()
+    {
+        fill();
+        position(b, QDate(2026, 12, 9), 0, 6);
+        HoursRebuild::rebuild(Kind::Shifts, MonthRange(2026, 12));
+        const QString shifts = QStringLiteral("smena>0 and month=12 and year=2026");
+        QCOMPARE(db.value(QStringLiteral("select d9 from accounts_dep.h_tabel where w_id=%1 and smena=5 and ").arg(b)
+                          + shifts)
+                     .toInt(),
+                 3);
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel where smena=0 and i_type=0")).toInt(), 0);
+        const QStringList once = sheet(shifts);
+        HoursRebuild::rebuild(Kind::Shifts, MonthRange(2026, 12));
+        QCOMPARE(sheet(shifts), once);
     }
 
     void maintenanceRowsOfAMonth()

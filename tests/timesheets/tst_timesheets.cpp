@@ -3,6 +3,8 @@
 #include "Unit27.h"
 #include "dataset.h"
 #include "dbgrid.h"
+#include "errordisplay.h"
+#include "hourssheet.h"
 #include "factory.h"
 #include "messages.h"
 #include "modal.h"
@@ -42,6 +44,7 @@ class TestTimesheets : public QObject
     TForm19 *form19 = nullptr;
     TForm27 *form27 = nullptr;
     int a = 0, b = 0, c = 0, groupA = 0;
+    int product = 0, operation = 0;
 
     void position(Factory &f, int product, int operation, int worker, const QDate &day, int shift, int hours,
                   double price, int quantity)
@@ -69,8 +72,8 @@ private Q_SLOTS:
         db = new TestDb(QStringLiteral("timesheets"));
         Factory f(*db);
         groupA = f.group(QStringLiteral("Шкафы"));
-        const int product = f.product(QStringLiteral("ШМ-30"), groupA);
-        const int operation = f.operation(product, f.kind(QStringLiteral("Сварка")), 0, {10});
+        product = f.product(QStringLiteral("ШМ-30"), groupA);
+        operation = f.operation(product, f.kind(QStringLiteral("Сварка")), 0, {10});
         a = f.worker(QStringLiteral("Андреев Андрей"));
         b = f.worker(QStringLiteral("Борисов Борис"));
         c = f.worker(QStringLiteral("Васильев Василий"));
@@ -393,6 +396,143 @@ private Q_SLOTS:
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(form27->current()->recordCount(), 2);
         form27->closeQueries();
+    }
+
+    // A month's statements give the same rows whatever the same month of
+    // another year holds: positions, maintenance records and hours sheet rows
+    // of December 2025, of the same workers, shifts, kinds and days.
+    void monthStatementsKeepToTheirYear_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("binding");
+        enum { Shift, Sheet, Total, Group, Payroll, HoursByDay };
+        for (int s = 1; s <= 2; ++s) // shift 3 is the same text, and December has no row of it
+            QTest::addRow("shift timesheet, shift %d", s) << Timesheets::shiftSheetSql(s) << int(Shift) * 10 + s;
+        const std::pair<Variant, const char *> variants[] = {{Variant::Piecework, "piecework"},
+                                                             {Variant::General, "general"},
+                                                             {Variant::Average, "average piecework"},
+                                                             {Variant::Maintenance, "maintenance work"}};
+        for (const auto &[v, name] : variants)
+            QTest::addRow("%s timesheet", name) << Timesheets::sheetSql(v) << int(Sheet) * 10 + int(v);
+        const std::pair<Timesheets::Total, const char *> totals[] = {{Timesheets::Total::Piecework, "piecework"},
+                                                                     {Timesheets::Total::Maintenance, "maintenance"},
+                                                                     {Timesheets::Total::Average, "average"},
+                                                                     {Timesheets::Total::All, "all"}};
+        for (const auto &[t, name] : totals)
+            QTest::addRow("total, %s", name) << Timesheets::totalSql(t) << int(Total) * 10 + int(t);
+        for (int kind : {7777, 7778})
+            QTest::addRow("by group, %d", kind) << Timesheets::groupSheetSql(kind) << int(Group) * 10;
+        QTest::newRow("payroll") << Timesheets::payrollSql() << int(Payroll) * 10;
+        QTest::newRow("hours by day") << HoursSheet::hoursByDaySql() << int(HoursByDay) * 10;
+    }
+    void monthStatementsKeepToTheirYear()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, binding);
+        const MonthRange december(2026, 12);
+        const auto rows = [&] {
+            Dataset d(sql);
+            const int which = binding % 10;
+            switch (binding / 10) {
+            case 0: Timesheets::bindShiftSheet(d, december); break;
+            case 1: Timesheets::bindSheet(d, Variant(which), december); break;
+            case 2: Timesheets::bindTotal(d, Timesheets::Total(which), december); break;
+            case 3: Timesheets::bindGroupSheet(d, december); break;
+            case 4: Timesheets::bindPayroll(d, december); break;
+            default: Timesheets::bindHoursByDay(d, december); break;
+            }
+            d.open();
+            return SheetRows::of(d);
+        };
+        const QStringList alone = rows();
+        QVERIFY(!alone.isEmpty());
+
+        Factory f(*db);
+        const QDate yearBefore(2025, 12, 1);
+        for (const int day : {1, 5, 31}) {
+            position(f, product, operation, a, yearBefore.addDays(day - 1), 1, 6, 11, 4);
+            position(f, product, operation, a, yearBefore.addDays(day - 1), 2, 5, 12, 3);
+            position(f, product, operation, b, yearBefore.addDays(day - 1), 3, 7, 13, 2);
+            position(f, product, operation, c, yearBefore.addDays(day - 1), 2, 2, 14, 1);
+        }
+        record(a, 7777, 0, yearBefore.addDays(2), 5, QStringLiteral("111.11"));
+        record(a, 7777, 1, yearBefore.addDays(2), 2, QStringLiteral("122.22"));
+        record(b, 7778, 0, yearBefore.addDays(30), 4, QStringLiteral("133.33"));
+        HoursRebuild::rebuild(HoursRebuild::Kind::Shifts, MonthRange(2025, 12));
+        HoursRebuild::rebuild(HoursRebuild::Kind::Maintenance, MonthRange(2025, 12));
+        const QStringList beside = rows();
+        db->exec(QStringLiteral("delete from accounts_dep.smena where data < '2026-01-01'; delete from "
+                                "accounts_dep.fatigue where d_date < '2026-01-01'; delete from accounts_dep.h_tabel "
+                                "where year = 2025"));
+        QCOMPARE(beside, alone);
+    }
+
+    // A position worth more than 10^8, written by a client that checks
+    // nothing: the shift timesheet and the piecework and general timesheet
+    // still open and export the month, every amount to the kopeck.
+    void amountsPastAHundredMillion()
+    {
+        Factory f(*db);
+        const int g = f.worker(QStringLiteral("Громов Глеб"));
+        const int d = f.worker(QStringLiteral("Дмитриев Денис"));
+        position(f, product, operation, g, QDate(2027, 2, 3), 1, 8, 20000000, 10); // 200 000 000
+        position(f, product, operation, g, QDate(2027, 2, 4), 1, 4, 0.3333, 7);    // 2.3331
+        position(f, product, operation, d, QDate(2027, 2, 5), 2, 8, 150, 1000000); // 150 000 000
+        record(g, 7777, 0, QDate(2027, 2, 5), 24, QStringLiteral("5000000.25"));     // 120 000 006
+        const MonthRange february(2027, 2);
+        HoursRebuild::rebuild(HoursRebuild::Kind::Shifts, february);
+        HoursRebuild::rebuild(HoursRebuild::Kind::Maintenance, february);
+        Msg::Recorder boxes;
+
+        form19->Picker->setMonth(february);
+        QVERIFY(ErrorDisplay::guard([&] { form19->ComboBox1Change(); }));
+        QVERIFY(form19->H_Tabel_1->locate(QStringLiteral("w_id"), g));
+        QCOMPARE(form19->H_Tabel_1->text(QStringLiteral("cena_all")), QStringLiteral("200000002.33"));
+        QCOMPARE(form19->H_Tabel_1->text(QStringLiteral("average_price")), QStringLiteral("16666666.86")); // over 12 h
+        QVERIFY(form19->H_Tabel_2->locate(QStringLiteral("w_id"), d));
+        QCOMPARE(form19->H_Tabel_2->text(QStringLiteral("cena_all")), QStringLiteral("150000000.00"));
+        form19->closeQueries();
+
+        struct Sheet {
+            Variant variant;
+            QString price;     // Громов's "Итого (р.)"
+            QString hourPrice; // and "Час (р.)"
+        };
+        const Sheet sheets[] = {{Variant::Piecework, QStringLiteral("200000002.33"), QStringLiteral("16666666.86")},
+                                {Variant::General, QStringLiteral("320000008.33"), QString()},
+                                {Variant::Maintenance, QStringLiteral("120000006.00"), QStringLiteral("5000000.25")}};
+        for (const Sheet &sheet : sheets) {
+            QVERIFY(ErrorDisplay::guard([&] { form27->prepareVariant(sheet.variant, february.first()); }));
+            QCOMPARE(form27->LabelPrice->text(), QStringLiteral("350000002,33"));
+            QCOMPARE(form27->LabelPrice7->text(), QStringLiteral("120000006,00"));
+            QCOMPARE(form27->LabelAll->text(), QStringLiteral("470000008,33"));
+            Spreadsheet::RecordingApplication app;
+            Spreadsheet::ProviderScope scope([&app](QString *) { return &app; });
+            QVERIFY(ErrorDisplay::guard([&] { form27->Button2Click(); }));
+            QStringList row;
+            for (const QStringList &r : app.grid(1))
+                if (r.value(0) == QStringLiteral("Громов Г."))
+                    row = r;
+            QCOMPARE(row.value(34), sheet.price);
+            QCOMPARE(row.value(35), sheet.hourPrice);
+            form27->closeQueries();
+        }
+        QCOMPARE(boxes.texts(), QStringList{});
+
+        // The month-end's export of the general timesheet.
+        QTemporaryDir dir;
+        const QString xlsx = dir.filePath(QStringLiteral("общий.xlsx"));
+        const auto connected = [](const QString &, const QString &, QString *) { return true; };
+        QCOMPARE(TimesheetBatch::run({"export", "general", "--month", "2", "--year", "2027", "--xlsx", xlsx}, connected), 0);
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
+        QVERIFY(unzip.waitForFinished());
+        const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+        QVERIFY2(xml.contains(QLatin1String("<v>320000008.33</v>")), qPrintable(xml.left(3000)));
+
+        db->exec(QStringLiteral("delete from accounts_dep.smena where data >= '2027-02-01' and data < '2027-03-01'; "
+                                "delete from accounts_dep.fatigue where d_date >= '2027-02-01' and d_date < '2027-03-01'; "
+                                "delete from accounts_dep.h_tabel where year = 2027 and month = 2"));
     }
 
     // The batch commands: the same rebuild, workbook and printed sheet.
