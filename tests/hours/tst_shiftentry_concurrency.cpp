@@ -81,40 +81,6 @@ class TestShiftEntryConcurrency : public QObject
         QList<int> m_which;
     };
 
-    // Another workstation doing one thing on a connection of its own.
-    class Station : public QThread
-    {
-    public:
-        Station(const TestShiftEntryConcurrency *test, QString name, std::function<void(const QString &)> work)
-            : m_test(test), m_name(std::move(name)), m_work(std::move(work))
-        {
-        }
-        QStringList errors;
-
-    protected:
-        void run() override
-        {
-            if (!Connection::open(m_name, Connection::connectionString(m_test->db.name(), TestDb::socketDir()))) {
-                errors << QStringLiteral("no connection");
-                return;
-            }
-            try {
-                m_work(m_name);
-            } catch (const UserError &e) {
-                errors << e.message();
-            } catch (const DbError &e) {
-                errors << e.message();
-            }
-            QSqlDatabase::database(m_name, false).close();
-            QSqlDatabase::removeDatabase(m_name);
-        }
-
-    private:
-        const TestShiftEntryConcurrency *m_test;
-        QString m_name;
-        std::function<void(const QString &)> m_work;
-    };
-
     QVariant cell(int w, int day, int year = 2026) const
     {
         return db.value(QStringLiteral("select d%1 from accounts_dep.h_tabel where w_id=%2 and smena=1 and month=12 "
@@ -340,7 +306,7 @@ private Q_SLOTS:
 
         // This workstation's list still shows the position on the 3rd.
         std::optional<ShiftEntry::Place> deleted;
-        Station station(this, QStringLiteral("deleter"), [&](const QString &c) { deleted = ShiftEntry::remove(id, c); });
+        Workstation station(db, QStringLiteral("deleter"), [&](const QString &c) { deleted = ShiftEntry::remove(id, c); });
         station.start();
         QVERIFY(!station.wait(500)); // waits for the move
         db.exec(QStringLiteral("commit"), mover);
@@ -395,7 +361,7 @@ private Q_SLOTS:
         ShiftEntry::Position p = position(0);
         p.date = QDate(2026, 12, 6);
         p.hours = QStringLiteral("7");
-        Station station(this, QStringLiteral("changer"), [&](const QString &c) { ShiftEntry::save(p, id, today, c); });
+        Workstation station(db, QStringLiteral("changer"), [&](const QString &c) { ShiftEntry::save(p, id, today, c); });
         station.start();
         QVERIFY(!station.wait(500));
         db.exec(QStringLiteral("commit"), remover);
