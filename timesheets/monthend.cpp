@@ -52,36 +52,6 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// Why the system refused a change in a folder, as the payroll office reads it.
-QString systemReason(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("нет прав на запись");
-    case EROFS:
-        return QStringLiteral("диск открыт только для чтения");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("на диске нет места");
-    case ENOTDIR:
-        return QStringLiteral("часть пути — файл, а не папка");
-    case EISDIR:
-        return QStringLiteral("на этом месте папка");
-    case ENOENT:
-        return QStringLiteral("части пути нет");
-    case EEXIST:
-    case ENOTEMPTY:
-        return QStringLiteral("на этом месте уже есть другая папка или файл");
-    case ENAMETOOLONG:
-        return QStringLiteral("слишком длинное имя");
-    case EIO:
-        return QStringLiteral("ошибка чтения или записи диска");
-    default:
-        return QStringLiteral("системная ошибка %1").arg(error);
-    }
-}
-
 // Whether anything has this name, a link to nothing included.
 bool present(const QString &path)
 {
@@ -230,7 +200,8 @@ void TargetFolder::make()
     std::filesystem::create_directories(QFile::encodeName(m_dir.path()).toStdString(), error);
     if (error) {
         removeMadeFolders(m_dir.path(), outermost);
-        fail(QStringLiteral("Папку «%1» не удалось создать: %2").arg(native(m_dir.path()), systemReason(error.value())));
+        fail(QStringLiteral("Папку «%1» не удалось создать: %2")
+                 .arg(native(m_dir.path()), Msg::systemErrorText(error.value())));
     }
     m_madeFrom = outermost;
 }
@@ -371,12 +342,12 @@ void placeFiles(const QString &workFolder, const QString &targetFolder, const QS
         if (!kept.isEmpty())
             throw Failure{QStringLiteral("Файл «%1» не удалось поместить в папку «%2»: %3. Прежние файлы «%4» не удалось "
                                          "вернуть: они в папке «%5», следующее закрытие месяца в этой папке вернёт их")
-                              .arg(name, native(targetFolder), systemReason(error), kept.join(QStringLiteral("», «")),
+                              .arg(name, native(targetFolder), Msg::systemErrorText(error), kept.join(QStringLiteral("», «")),
                                    native(aside.path())),
                           1};
         throw Failure{QStringLiteral("Файл «%1» не удалось поместить в папку «%2»: %3; прежние файлы возвращены, в папке "
                                      "ничего не изменено")
-                          .arg(name, native(targetFolder), systemReason(error)),
+                          .arg(name, native(targetFolder), Msg::systemErrorText(error)),
                       1};
     }
     // Every new file has its name. The list goes first, so that what is
