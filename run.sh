@@ -13,5 +13,9 @@ db/cluster.sh start demo-db
 if [ "$reset" = 1 ] || ! db/cluster.sh psql demo-db -tAc "select 1 from pg_database where datname='kesh_erp'" | grep -q 1; then
     echo "Загружаю демонстрационные данные…"
     db/cluster.sh load demo-db kesh_erp --demo
+else
+    # A demo database made by an earlier version gets the current schema,
+    # the change history and the roles of the login words.
+    db/cluster.sh upgrade demo-db kesh_erp >/dev/null
 fi
 exec build/app/tabel kesh_erp "$(db/cluster.sh sockdir demo-db)"

@@ -5,10 +5,13 @@
 #   db/cluster.sh stop     DIR                    stop it (fast); nothing happens if it is not running
 #   db/cluster.sh sockdir  DIR                    print the Unix socket directory of the cluster
 #   db/cluster.sh load     DIR DBNAME [--demo]    (re)create DBNAME owned by sys with schema.sql
-#                                                 (and demo.sql with --demo)
+#                                                 (and demo.sql with --demo), history.sql, roles.sql
 #   db/cluster.sh template DIR                    (re)create the template database tabel_template
 #   db/cluster.sh upgrade  DIR DBNAME             bring DBNAME to the current schema (upgrade.sql)
 #   db/cluster.sh psql     DIR [psql args...]     psql as postgres on the cluster
+#   db/cluster.sh add-user DIR DBNAME NAME GROUP   a personal account in a group of the program
+#                                                 (tabel_full, tabel_payroll, tabel_master,
+#                                                 tabel_store); asks for its password
 #
 # A commit is on disk before the server confirms it. --async-commit, for the
 # test suite's throw-away clusters only, lets the server confirm first
@@ -45,7 +48,7 @@ TEMPLATE_DB=tabel_template
 die() { echo "cluster.sh: $*" >&2; exit 1; }
 
 usage() {
-    sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -263,13 +266,17 @@ DROP DATABASE IF EXISTS :"db" WITH (FORCE);
 CREATE DATABASE :"db" OWNER sys TEMPLATE template0 ENCODING 'UTF8';
 EOF
     local f
-    for f in "$@"; do
+    for f in "$@" "$SCRIPT_DIR/history.sql"; do
         if [[ ! -r "$f" ]] || ! app_psql -d "$db" -f "$f"; then
             # Leave no half-loaded database behind.
             su_psql -d postgres -v db="$db" <<<'DROP DATABASE IF EXISTS :"db" WITH (FORCE);' || true
             die "loading $(basename "$f") into $db failed"
         fi
     done
+    if ! su_psql -d "$db" -f "$SCRIPT_DIR/roles.sql"; then
+        su_psql -d postgres -v db="$db" <<<'DROP DATABASE IF EXISTS :"db" WITH (FORCE);' || true
+        die "loading roles.sql into $db failed"
+    fi
 }
 
 cmd_load() {
@@ -313,7 +320,25 @@ cmd_upgrade() {
         printf '%s\n' "$out" | sed -E 's/^psql:.*:[0-9]+: [^ :]+: +//' >&2
         exit 1
     fi
+    app_psql -d "$db" -f "$SCRIPT_DIR/history.sql" || die "history.sql на $db не выполнен"
+    su_psql -d "$db" -f "$SCRIPT_DIR/roles.sql" || die "roles.sql на $db не выполнен"
     echo "База $db приведена к текущей схеме."
+}
+
+# A personal account NAME in GROUP on the cluster, with the password typed
+# on the terminal (or PGTABEL_NEW_PASSWORD for scripts).
+cmd_add_user() {
+    [[ $# -eq 4 && -n "$2" && -n "$3" ]] || usage
+    local db="$2" name="$3" group="$4" pw="${PGTABEL_NEW_PASSWORD:-}"
+    setup_paths "$1"
+    require_running "$1"
+    if [[ -z "$pw" ]]; then
+        read -r -s -p "Пароль пользователя $name: " pw; echo >&2
+    fi
+    [[ -n "$pw" ]] || die "пароль не может быть пустым"
+    su_psql -d "$db" -v name="$name" -v pw="$pw" -v grp="$group" \
+        <<<"SELECT accounts_dep.tabel_add_user(:'name', :'pw', :'grp');" >/dev/null
+    echo "Пользователь $name в группе $group."
 }
 
 cmd_sockdir() {
@@ -338,5 +363,6 @@ case "$sub" in
     template) cmd_template "$@" ;;
     upgrade)  cmd_upgrade "$@" ;;
     psql)     [[ $# -ge 1 ]] || usage; cmd_psql "$@" ;;
+    add-user) cmd_add_user "$@" ;;
     *)        usage ;;
 esac
