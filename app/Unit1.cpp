@@ -41,7 +41,6 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-const QString kMasterWord = QStringLiteral("truvell");
 
 bool isApproved(const QString &ok)
 {
@@ -243,6 +242,7 @@ void TForm1::FormCreate()
 
 void TForm1::applyRights(Role role)
 {
+    this->role = role;
     N11->menuAction()->setEnabled(role == Role::FullAccess);
     const auto disable = [](std::initializer_list<QWidget *> widgets) {
         for (QWidget *w : widgets)
@@ -411,7 +411,7 @@ void TForm1::Button8Click()
 
 void TForm1::DBGrid2DblClick()
 {
-    if (RoleText == kMasterWord)
+    if (role == Role::Master)
         return;
     CurrentShiftQuery = &listOfShift();
     Dataset &list = *CurrentShiftQuery;

@@ -38,8 +38,10 @@ public:
 
     // Shown value of the shift selector: 1, 2, 3, or 4 for overtime.
     int ShiftMode = 1;
-    // What was typed at login (a role word or an access code).
+    // What was typed at login (a role word or an access code; a personal
+    // account's name), and the role the database gave it.
     QString RoleText;
+    Role role = Role::None;
     // The shift list of ShiftMode, as the last add, change or approve took it.
     Dataset *CurrentShiftQuery = nullptr;
     // This build's stamp, as the version check took it.

@@ -1,12 +1,16 @@
 #include "Unit23.h"
 #include "Unit6.h"
+#include "login.h"
 #include "dataset.h"
 #include "errordisplay.h"
 #include "messages.h"
 #include "program.h"
 #include "scopeguard.h"
+#include "waitcursor.h"
 
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +25,15 @@ TForm23::TForm23(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Авторизация"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    auto *userLabel = new QLabel(QStringLiteral("П&ользователь:"), this);
+    userLabel->setBuddy(Edit2);
+    Edit2->setAccessibleName(QStringLiteral("Пользователь"));
+    Edit2->setToolTip(QStringLiteral("Пусто — общий пароль роли; имя — личная учётная запись"));
+    // Enter in the name goes on to the word instead of logging in.
+    Edit2->installEventFilter(this);
+
     Edit1 = new QLineEdit(this);
     Edit1->setEchoMode(QLineEdit::Password);
     auto *label = new QLabel(QStringLiteral("&Пароль:"), this);
@@ -32,9 +45,9 @@ TForm23::TForm23(QWidget *parent) : QDialog(parent)
     Button2 = new QPushButton(QStringLiteral("Отмена"), this);
     Button2->setAutoDefault(false);
 
-    auto *row = new QHBoxLayout;
-    row->addWidget(label);
-    row->addWidget(Edit1);
+    auto *row = new QFormLayout;
+    row->addRow(userLabel, Edit2);
+    row->addRow(label, Edit1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Button1);
@@ -48,23 +61,26 @@ TForm23::TForm23(QWidget *parent) : QDialog(parent)
     Timer1->setInterval(5000);
     Timer1->setSingleShot(true);
 
+    // The word is typed first, as ever; the name above it is one Shift+Tab
+    // (or Alt+О) away.
+    setTabOrder(Edit2, Edit1);
+    Edit1->setFocus();
+
     connect(Button1, &QPushButton::clicked, this, &TForm23::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm23::Button2Click);
     connect(Timer1, &QTimer::timeout, this, &TForm23::Timer1Timer);
 }
 
-TForm23::Role TForm23::roleOf(const QString &entry)
+bool TForm23::eventFilter(QObject *watched, QEvent *event)
 {
-    const QString e = entry.trimmed();
-    if (e == QLatin1String("63570142") || e == QLatin1String("7348"))
-        return Role::FullAccess;
-    if (e == QLatin1String("vilgut"))
-        return Role::PayrollOffice;
-    if (e == QLatin1String("truvell"))
-        return Role::Master;
-    if (e == QLatin1String("gelvo"))
-        return Role::Storekeeper;
-    return Role::None;
+    if (watched == Edit2 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Edit1->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm23::showEvent(QShowEvent *event)
@@ -107,17 +123,22 @@ void TForm23::Button1Click()
     // A too old build goes no further than this window.
     if (Program::endRequested())
         return;
+    const QString user = Edit2->text().trimmed();
     const QString entry = Edit1->text().trimmed();
-    const Role role = roleOf(entry);
     // Positions marked "ta" are never listed, whatever the role.
     for (int shift = 1; shift <= 4; ++shift)
         DataModule6->shiftList(shift).setParam(QStringLiteral("ok"), QStringLiteral("ta"));
-    if (role == Role::None) {
+    // The server checks the word; a wrong one is in its log, not counted here.
+    const Login::Outcome outcome = [&] {
+        WaitCursor wait;
+        return Login::logIn(DataModule6->connectionString(), user, entry);
+    }();
+    if (outcome.kind != Login::Outcome::Accepted) {
         Q_EMIT refused(entry);
-        Msg::error(QStringLiteral("Введены неверные данные."));
+        Msg::error(outcome.message);
         return;
     }
-    Q_EMIT accepted(role, entry);
+    Q_EMIT accepted(outcome.role, user.isEmpty() ? entry : user);
 }
 
 void TForm23::Button2Click()

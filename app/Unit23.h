@@ -9,8 +9,10 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 
-// The login window, the program's main window. The word typed here decides
-// the role; the windows learn it through this window's signals.
+// The login window, the program's main window. The word typed here is a
+// password that the database checks: a shared login word, or with a name in
+// "Пользователь" that person's own. The account's group decides the role;
+// the windows learn it through this window's signals.
 class TForm23 : public QDialog
 {
     Q_OBJECT
@@ -18,16 +20,17 @@ public:
     explicit TForm23(QWidget *parent = nullptr);
 
     using Role = ::Role;
-    static Role roleOf(const QString &entry); // entry trimmed first
 
+    QLineEdit *Edit2; // "Пользователь": empty for the shared words
     QLineEdit *Edit1;
     QPushButton *Button1;
     QPushButton *Button2;
     QTimer *Timer1;
 
 Q_SIGNALS:
-    // A word that opens the program was typed (trimmed), with its role. The
-    // program's work runs from here.
+    // A word that opens the program was typed (trimmed), with its role; for
+    // a personal account the entry is the account's name. The program's
+    // work runs from here, logged in as the account the word opened.
     void accepted(::Role role, const QString &entry);
     // A word that opens nothing was typed (trimmed); the window waits for
     // another.
@@ -50,6 +53,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     BuildStamp m_build; // as the last version check took it

@@ -63,7 +63,9 @@ TDataModule6::TDataModule6(QObject *parent)
 bool TDataModule6::connectDatabase(const QStringList &arguments, QString *error)
 {
     m_connectionString = Connection::connectionStringFromArguments(arguments);
-    return Connection::open(QString::fromLatin1(kMainConnection), m_connectionString, error);
+    // Until the login the program may only compare its build with the
+    // database's; the login word then opens the role's account.
+    return Connection::open(QString::fromLatin1(kMainConnection), m_connectionString, Connection::startupAccount(), error);
 }
 
 Dataset &TDataModule6::shiftList(int shift)

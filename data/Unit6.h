@@ -15,7 +15,8 @@ public:
     explicit TDataModule6(QObject *parent = nullptr);
 
     // Builds the connection string from the command-line arguments (without
-    // the program name) and opens ADO_DB. False with the reason on failure.
+    // the program name) and opens ADO_DB with the start-up account, which
+    // reaches only the version row until the login. False with the reason on failure.
     bool connectDatabase(const QStringList &arguments, QString *error = nullptr);
     QString connectionString() const { return m_connectionString; }
 

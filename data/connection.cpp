@@ -3,14 +3,90 @@
 #include "dberror.h"
 #include "buildconfig.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QTextStream>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace Connection {
 namespace {
-// The database account's password; the factory's databases know the
-// program by it.
-constexpr char16_t kPassword[] = u"pelvuxa";
+
+// Quoted for the client library's connection options.
+QString optionValue(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    v.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+} // namespace
+
+Account startupAccount()
+{
+    // Opens nothing but accounts_dep.ver (db/roles.sql).
+    return {QStringLiteral("tabel_start"), QStringLiteral("tabel-start")};
+}
+
+QString workstationName()
+{
+    QString user;
+    if (const passwd *pw = getpwuid(geteuid()))
+        user = QString::fromLocal8Bit(pw->pw_name);
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USER");
+    // The server keeps 63 bytes of printable ASCII.
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    QString name = QString::fromLocal8Bit(host) + QLatin1Char('/') + user;
+    QString ascii;
+    for (const QChar c : name)
+        ascii += (c.unicode() >= 32 && c.unicode() < 127 && c != QLatin1Char(';')) ? c : QLatin1Char('?');
+    return ascii.left(63);
+}
+
+Tls tlsSetting()
+{
+    Tls tls;
+    QString path = qEnvironmentVariable("TABEL_CONFIG");
+    if (path.isEmpty())
+        path = QStringLiteral("/etc/tabel/tabel.conf");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return tls;
+    QTextStream in(&file);
+    int lineNumber = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        ++lineNumber;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString key = line.left(eq).trimmed();
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+        static const QStringList modes{QStringLiteral("prefer"), QStringLiteral("require"), QStringLiteral("verify-ca"),
+                                       QStringLiteral("verify-full")};
+        if (key == QLatin1String("sslmode") && modes.contains(value)) {
+            tls.mode = value;
+        } else if (key == QLatin1String("sslrootcert") && !value.isEmpty()) {
+            tls.rootCertificate = value;
+        } else {
+            // A typo must not quietly weaken the connection.
+            tls.error = QStringLiteral("Неверная строка %1 в файле настроек %2: «%3». Допустимо: sslmode = prefer, "
+                                       "require, verify-ca или verify-full; sslrootcert = путь к корневому сертификату.")
+                            .arg(lineNumber)
+                            .arg(path, line);
+            return tls;
+        }
+    }
+    if (tls.mode.startsWith(QLatin1String("verify")) && tls.rootCertificate.isEmpty())
+        tls.error = QStringLiteral("В файле настроек %1 для sslmode = %2 нужен корневой сертификат сервера: "
+                                   "строка «sslrootcert = путь к файлу».")
+                        .arg(path, tls.mode);
+    return tls;
 }
 
 QList<Setting> sessionSettings()
@@ -47,23 +123,29 @@ QString connectOptions()
     QStringList options;
     for (const Setting &s : sessionSettings())
         options << QStringLiteral("-c %1=%2").arg(s.name, s.value);
-    return QStringLiteral("sslmode=allow;connect_timeout=5;application_name=tabel;"
-                          // The workstation notices a server that vanished from
-                          // the network within a minute instead of waiting for ever.
-                          "keepalives=1;keepalives_idle=30;keepalives_interval=10;keepalives_count=3;"
-                          "tcp_user_timeout=60000;options='")
+    // Encrypted whenever the server offers it; the workstation's setting
+    // may demand it, and a server certificate signed by the factory's root.
+    const Tls tls = tlsSetting();
+    QString encryption = QStringLiteral("sslmode=") + tls.mode + QLatin1Char(';');
+    if (!tls.rootCertificate.isEmpty())
+        encryption += QStringLiteral("sslrootcert=") + optionValue(tls.rootCertificate) + QLatin1Char(';');
+    return encryption + QStringLiteral("connect_timeout=5;application_name=") + optionValue(workstationName())
+        + QStringLiteral(";"
+                         // The workstation notices a server that vanished from
+                         // the network within a minute instead of waiting for ever.
+                         "keepalives=1;keepalives_idle=30;keepalives_interval=10;keepalives_count=3;"
+                         "tcp_user_timeout=60000;options='")
         + options.join(QLatin1Char(' ')) + QLatin1Char('\'');
 }
 
 QString builtInDatabase() { return QStringLiteral("kesh_erp"); }
 QString builtInServer() { return QStringLiteral(TABEL_DEFAULT_SERVER); }
 int port() { return 5432; }
-QString account() { return QStringLiteral("sys"); }
 
 QString connectionString(const QString &database, const QString &server)
 {
     return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database + QStringLiteral(";SERVER=") + server
-        + QStringLiteral(";PORT=5432;UID=sys;PWD=") + QString::fromUtf16(kPassword) + QStringLiteral(";SSLmode=allow;")
+        + QStringLiteral(";PORT=5432;SSLmode=prefer;")
         + QStringLiteral("ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;ShowSystemTables=0;"
                          "Fetch=100;UnknownSizes=0;MaxVarcharSize=255;MaxLongVarcharSize=8190;")
         + QStringLiteral("Debug=0;CommLog=0;UseDeclareFetch=0;TextAsLongVarchar=1;UnknownsAsLongVarchar=0;"
@@ -98,7 +180,18 @@ Target parse(const QString &cs)
 
 bool open(const QString &connectionName, const QString &cs, QString *error)
 {
+    return open(connectionName, cs, Account{}, error);
+}
+
+bool open(const QString &connectionName, const QString &cs, const Account &account, QString *error)
+{
     const Target target = parse(cs);
+    const Tls tls = tlsSetting();
+    if (!tls.error.isEmpty()) {
+        if (error)
+            *error = tls.error;
+        return false;
+    }
     {
         QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
                                                                  : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
@@ -106,8 +199,8 @@ bool open(const QString &connectionName, const QString &cs, QString *error)
         db.setDatabaseName(target.database);
         db.setHostName(target.server);
         db.setPort(port());
-        db.setUserName(account());
-        db.setPassword(QString::fromUtf16(kPassword));
+        db.setUserName(account.user);
+        db.setPassword(account.password);
         db.setConnectOptions(connectOptions());
         if (!db.open()) {
             // The client library's reason, in Russian, with its own words

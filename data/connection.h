@@ -26,7 +26,6 @@ QString connectOptions();
 QString builtInDatabase();   // "kesh_erp"
 QString builtInServer();     // chosen when the program is built
 int port();                  // 5432
-QString account();           // "sys"
 
 // The whole connection string for a database on a server.
 QString connectionString(const QString &database, const QString &server);
@@ -42,13 +41,45 @@ struct Target {
 };
 Target parse(const QString &connectionString);
 
+// The database account a connection logs in with. An empty user or
+// password is the PostgreSQL client's usual choice: PGUSER (else the
+// operating-system user), PGPASSWORD, else the password file ~/.pgpass.
+struct Account {
+    QString user;
+    QString password;
+};
+
+// The account of the program before the login: it may only read and write
+// the version row (the build check at start-up).
+Account startupAccount();
+
+// How the workstation names itself to the server (application_name): its
+// host name and operating-system user, as the change history shows them.
+QString workstationName();
+
+// The encryption the connection asks for, from the workstation's setting
+// file (TABEL_CONFIG, else /etc/tabel/tabel.conf; lines "sslmode = require",
+// "sslrootcert = /path/root.crt"): "prefer" without one. `error` is a
+// Russian sentence when the file asks for something the program does not
+// know; the connection is then not made.
+struct Tls {
+    QString mode = QStringLiteral("prefer");
+    QString rootCertificate;
+    QString error;
+};
+Tls tlsSetting();
+
 // Opens a connection under the given name (kMainConnection for the
 // program's own). A server that is a folder is taken as the directory of
 // the server's Unix socket. False with the reason on failure: a Russian
 // sentence, and the client library's own words on a second line.
+// The account is the environment's (Account{}) unless one is given.
 bool open(const QString &connectionName, const QString &connectionString, QString *error = nullptr);
+bool open(const QString &connectionName, const QString &connectionString, const Account &account,
+          QString *error = nullptr);
 
-// The program's own connection to a database on a server.
+// The program's own connection to a database on a server, with the
+// environment's account (batch commands, tests, benchmarks).
 bool openMainConnection(const QString &database, const QString &server, QString *error = nullptr);
 
 } // namespace Connection

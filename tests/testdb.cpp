@@ -12,6 +12,20 @@
 namespace {
 
 const QString kAdmin = QStringLiteral("tabel_test_admin");
+// The tests' own connection as the owner of the tables: fixtures and checks
+// go through it, whatever account the program's connection has logged in as.
+const QString kOwner = QStringLiteral("tabel_test_owner");
+
+// The tests' programs connect as the owner sys, as the payroll office's
+// administrator runs the batch commands: the account the usual way of
+// PostgreSQL clients, unless the environment names another.
+[[maybe_unused]] const bool g_ownerAccount = [] {
+    if (qEnvironmentVariableIsEmpty("PGUSER")) {
+        qputenv("PGUSER", "sys");
+        qputenv("PGPASSWORD", "pelvuxa");
+    }
+    return true;
+}();
 QString g_cluster = QStringLiteral(TABEL_TEST_CLUSTER);
 
 // A test program whose server is not running, or does not answer, fails
@@ -98,6 +112,8 @@ TestDb::TestDb(const QString &name) : m_name(QStringLiteral("t_") + name.toLower
     QString error;
     if (!Connection::openMainConnection(m_name, socketDir(), &error))
         qFatal("cannot open the test database: %s", qPrintable(error));
+    if (!Connection::open(kOwner, Connection::connectionString(m_name, socketDir()), &error))
+        qFatal("cannot open the test database: %s", qPrintable(error));
 }
 
 TestDb::~TestDb()
@@ -122,14 +138,14 @@ QString TestDb::openExtraConnection(const QString &connectionName) const
 
 void TestDb::exec(const QString &sql, const QString &connection) const
 {
-    QSqlQuery q(QSqlDatabase::database(connection.isEmpty() ? QString::fromLatin1(kMainConnection) : connection));
+    QSqlQuery q(QSqlDatabase::database(connection.isEmpty() ? kOwner : connection));
     if (!q.exec(sql))
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
 }
 
 QVariant TestDb::value(const QString &sql, const QString &connection) const
 {
-    return selectValue(sql, connection.isEmpty() ? QString::fromLatin1(kMainConnection) : connection);
+    return selectValue(sql, connection.isEmpty() ? kOwner : connection);
 }
 
 qint64 TestDb::deadlocks() const

@@ -34,9 +34,12 @@ public:
     // database (settings of this test's database: `alter database … set …`).
     void execAsSuperuser(const QString &sql) const;
 
-    // Runs statements (several separated by ';' allowed); fails the test on error.
+    // Runs statements (several separated by ';' allowed); fails the test on
+    // error. Without a connection they run on the test's own connection as
+    // the tables' owner, whatever account the program has logged in as.
     void exec(const QString &sql, const QString &connection = {}) const;
-    // First column of the first row, or an invalid QVariant.
+    // First column of the first row, or an invalid QVariant (the owner's
+    // connection unless another is named).
     QVariant value(const QString &sql, const QString &connection = {}) const;
 
     // Advisory locks in this test's database (other test programs share the

@@ -2,6 +2,7 @@
 #include "Unit18.h"
 #include "Unit23.h"
 #include "Unit6.h"
+#include "dataset.h"
 #include "dbgrid.h"
 #include "messages.h"
 #include "modal.h"
@@ -16,6 +17,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 
 // The login words and what each role may use in the day sheet.
@@ -37,6 +40,22 @@ class TestLogin : public QObject
     }
 
 private Q_SLOTS:
+    // A personal account of the payroll office, made as a DBA makes one.
+    void initTestCase()
+    {
+        QProcess add;
+        add.setProcessEnvironment([] {
+            auto env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PGTABEL_NEW_PASSWORD"), QStringLiteral("Её-пароль 1"));
+            return env;
+        }());
+        add.start(QStringLiteral("bash"), {QStringLiteral(TABEL_CLUSTER_SCRIPT), QStringLiteral("add-user"),
+                                           QStringLiteral(TABEL_TEST_CLUSTER), db.name(), QStringLiteral("ivanova"),
+                                           QStringLiteral("tabel_payroll")});
+        QVERIFY(add.waitForFinished(30000) && add.exitCode() == 0);
+
+    }
+
     void init()
     {
         Program::resetForTests();
@@ -45,26 +64,46 @@ private Q_SLOTS:
     }
     void cleanup() { Startup::destroyWindows(); }
 
+    // The words are passwords that the server checks: each opens its login
+    // role, and the role's group gives the program's role.
     void words_data()
     {
+        QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("account");
         using R = TForm23::Role;
-        QTest::newRow("code 8") << "63570142" << int(R::FullAccess);
-        QTest::newRow("code 4") << "7348" << int(R::FullAccess);
-        QTest::newRow("payroll") << "vilgut" << int(R::PayrollOffice);
-        QTest::newRow("master") << "truvell" << int(R::Master);
-        QTest::newRow("master blanks") << "  truvell \t" << int(R::Master);
-        QTest::newRow("master upper") << "Truvell" << int(R::None);
-        QTest::newRow("storekeeper") << "gelvo" << int(R::Storekeeper);
-        QTest::newRow("empty") << "" << int(R::None);
-        QTest::newRow("code part") << "734" << int(R::None);
+        QTest::newRow("code 8") << "" << "63570142" << int(R::FullAccess) << "tabel_word_full1";
+        QTest::newRow("code 4") << "" << "7348" << int(R::FullAccess) << "tabel_word_full2";
+        QTest::newRow("payroll") << "" << "vilgut" << int(R::PayrollOffice) << "tabel_word_payroll";
+        QTest::newRow("master") << "" << "truvell" << int(R::Master) << "tabel_word_master";
+        QTest::newRow("master blanks") << "" << "  truvell \t" << int(R::Master) << "tabel_word_master";
+        QTest::newRow("master upper") << "" << "Truvell" << int(R::None) << "tabel_start";
+        QTest::newRow("storekeeper") << "" << "gelvo" << int(R::Storekeeper) << "tabel_word_store";
+        QTest::newRow("empty") << "" << "" << int(R::None) << "tabel_start";
+        QTest::newRow("code part") << "" << "734" << int(R::None) << "tabel_start";
+        QTest::newRow("start-up password") << "" << "tabel-start" << int(R::None) << "tabel_start";
+        QTest::newRow("personal") << "ivanova" << "Её-пароль 1" << int(R::PayrollOffice) << "ivanova";
+        QTest::newRow("personal, shared word") << "ivanova" << "vilgut" << int(R::None) << "tabel_start";
+        QTest::newRow("personal, other's name") << "tabel_word_master" << "Её-пароль 1" << int(R::None) << "tabel_start";
+        QTest::newRow("owner, in no group") << "sys" << "pelvuxa" << int(R::None) << "tabel_start";
     }
     void words()
     {
+        QFETCH(QString, user);
         QFETCH(QString, entry);
         QFETCH(int, role);
-        QCOMPARE(int(TForm23::roleOf(entry)), role);
+        QFETCH(QString, account);
+        Msg::Recorder boxes;
+        Form23->Edit2->setText(user);
+        login(entry);
+        QCOMPARE(int(Form1->role), role);
+        QCOMPARE(shown.size(), role == int(TForm23::Role::None) ? 0 : 1);
+        QCOMPARE(boxes.boxes.size(), role == int(TForm23::Role::None) ? 1 : 0);
+        if (role == int(TForm23::Role::None) && user.isEmpty())
+            QCOMPARE(boxes.texts(), QStringList{"Введены неверные данные."});
+        // The program's connection is the account's, as the server sees it.
+        QCOMPARE(db.value(QStringLiteral("select current_user"), QString::fromLatin1(kMainConnection)).toString(), account);
     }
 
     void rights_data()
