@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "Unit32.h"
 #include "Unit11.h"
 #include "Unit25.h"
 #include "Unit3.h"
@@ -81,6 +82,7 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     N23 = N11->addAction(QStringLiteral("Общий табель ЗП"));
     N7 = MainMenu1->addMenu(QStringLiteral("Отчеты"));
     N10 = N7->addAction(QStringLiteral("Сводные отчеты"));
+    addHistoryMenu();
     N5 = MainMenu1->addAction(QStringLiteral("Выход"));
 
     RadioButton1 = new QRadioButton(QStringLiteral("Смена №1"), this);
@@ -244,6 +246,7 @@ void TForm1::applyRights(Role role)
 {
     this->role = role;
     N11->menuAction()->setEnabled(role == Role::FullAccess);
+    N40->menuAction()->setEnabled(role == Role::FullAccess || role == Role::PayrollOffice);
     const auto disable = [](std::initializer_list<QWidget *> widgets) {
         for (QWidget *w : widgets)
             w->setEnabled(false);
@@ -527,6 +530,35 @@ void TForm1::N8Click()
 void TForm1::N13Click()
 {
     Form19->showForMonth(DateT->date());
+}
+
+// The change history, for the full-access role and the payroll office:
+// the selected position's, and the history of a period.
+void TForm1::addHistoryMenu()
+{
+    N40 = MainMenu1->addMenu(QStringLiteral("История"));
+    N41 = N40->addAction(QStringLiteral("История позиции"));
+    N41->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    N42 = N40->addAction(QStringLiteral("История изменений..."));
+    connect(N41, &QAction::triggered, this, &TForm1::N41Click);
+    connect(N42, &QAction::triggered, this, &TForm1::N42Click);
+}
+
+void TForm1::N41Click()
+{
+    const Dataset &list = listOfShift();
+    if (list.isEmpty()) {
+        Msg::error(QStringLiteral("Выберите позицию в списке смены."));
+        return;
+    }
+    Form32->openForPosition(list.intValue(QStringLiteral("id")));
+    showChild(Form32);
+}
+
+void TForm1::N42Click()
+{
+    Form32->openFiltered(Clock::today());
+    showChild(Form32);
 }
 
 void TForm1::N10Click()

@@ -75,6 +75,8 @@ public:
     QAction *N17, *N23;
     QMenu *N7;
     QAction *N10;
+    QMenu *N40;          // "История"
+    QAction *N41, *N42;  // the selected position's history, a period's
     QAction *N5;
     QTimer *Timer1;
     Command *updtOK;
@@ -107,6 +109,8 @@ public Q_SLOTS:
     void N6Click();
     void N8Click();
     void N10Click();
+    void N41Click();
+    void N42Click();
     void Button5Click();
     void N13Click();
 
@@ -122,6 +126,7 @@ private:
     // Shows a window of the program over this one; when it closes this
     // window becomes active again.
     int showChild(QDialog *window);
+    void addHistoryMenu();
     void styleCheckBox();
 
     bool m_firstShow = true;

@@ -3,6 +3,10 @@
 install(TARGETS tabel RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/desktop/tabel.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/desktop/tabel.svg DESTINATION share/icons/hicolor/scalable/apps)
+# The workstation's connection setting (encryption), kept across upgrades.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/desktop/tabel.conf DESTINATION /etc/tabel)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/conffiles "/etc/tabel/tabel.conf\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tabel)

@@ -26,6 +26,7 @@
 #include "Unit27.h"
 #include "Unit30.h"
 #include "Unit31.h"
+#include "Unit32.h"
 
 #include "messages.h"
 #include "modal.h"
@@ -78,6 +79,11 @@ void wireWindows()
     // lists of the reference books.
     Form24->pickWorker = [] { return Form5->showPicking(); };
     Form24->pickGroup = [] { return Form26->showPicking(); };
+    Form32->pickWorker = []() -> std::optional<int> {
+        if (const auto worker = Form5->showPicking())
+            return worker->id;
+        return std::nullopt;
+    };
 }
 
 } // namespace
@@ -123,6 +129,7 @@ bool createWindows(const QStringList &arguments)
     Form29 = new TForm29;
     Form31 = new TForm31(Form1);
     Form30 = new TForm30(Form1);
+    Form32 = new TForm32(Form1);
     // -- windows: end
     wireWindows();
     return true;
@@ -149,6 +156,8 @@ int run(const QStringList &arguments)
 void destroyWindows()
 {
     // -- destroy: begin
+    delete Form32;
+    Form32 = nullptr;
     delete Form30;
     Form30 = nullptr;
     delete Form31;

@@ -7,6 +7,9 @@
 #include "Unit11.h"
 #include "Unit6.h"
 #include "benchsupport.h"
+#include "changehistory.h"
+#include "connection.h"
+#include "login.h"
 #include "clock.h"
 #include "dataset.h"
 #include "hourssheet.h"
@@ -57,9 +60,9 @@ extern "C" int PQsendQuery(PGconn *conn, const char *query)
 
 namespace {
 
-QString plan(PGconn *raw, const QString &sql)
+QString plan(PGconn *raw, const QString &sql, const QString &explain = QStringLiteral("explain (costs off) "))
 {
-    PGresult *res = PQexec(raw, (QStringLiteral("explain (costs off) ") + sql).toUtf8().constData());
+    PGresult *res = PQexec(raw, (explain + sql).toUtf8().constData());
     QString out;
     for (int r = 0; r < PQntuples(res); ++r)
         out += QStringLiteral("    ") + QString::fromUtf8(PQgetvalue(res, r, 0)) + QLatin1Char('\n');
@@ -75,6 +78,13 @@ int main(int argc, char **argv)
     const Bench::Target target = Bench::targetFromArguments(QCoreApplication::arguments().mid(1));
     if (!Startup::createWindows({target.database, target.server}))
         return 1;
+    // As a foreman's workstation after the login: the full-access word's
+    // role (the benchmark's private cluster keeps the shipped words).
+    const Login::Outcome login = Login::logIn(DataModule6->connectionString(), QString(), QStringLiteral("7348"));
+    if (login.kind != Login::Outcome::Accepted) {
+        std::fprintf(stderr, "login: %s\n", qPrintable(login.message));
+        return 1;
+    }
     PGconn *raw = Bench::rawConnection(target);
     Msg::Recorder boxes; // a refused save would show a box; none may
 
@@ -227,6 +237,103 @@ int main(int argc, char **argv)
     std::printf("saved %d of %d; message boxes: %d\n", saves, runs + 1, int(boxes.boxes.size()));
     if (!boxes.boxes.isEmpty())
         std::printf("  first: %s\n", qPrintable(boxes.boxes.first().text));
+
+    // The same save with the change history and without it: the history's
+    // triggers of positions and of the hours sheet off and on in turns, so
+    // that the machine's load falls on both alike.
+    const auto historyTriggers = [&](bool on) {
+        for (const char *t : {"accounts_dep.smena DISABLE TRIGGER smena_history", "accounts_dep.h_tabel DISABLE TRIGGER h_tabel_history_insert",
+                              "accounts_dep.h_tabel DISABLE TRIGGER h_tabel_history_update"}) {
+            QString sql = QStringLiteral("alter table ") + QString::fromLatin1(t);
+            if (on)
+                sql.replace(QStringLiteral("DISABLE"), QStringLiteral("ENABLE"));
+            Bench::rawQuery(raw, sql);
+        }
+    };
+    const auto timedSave = [&] {
+        ShiftEntry::Position q;
+        q.workerId = worker;
+        q.productId = product;
+        q.operationId = operation;
+        q.unitPrice = 12.345;
+        q.quantity = QStringLiteral("5");
+        q.defects = QStringLiteral("0");
+        q.hours = QStringLiteral("1");
+        q.colour = ++colour;
+        q.date = day;
+        q.shift = 1;
+        DataModule6->CheckDuplicate(ShiftEntry::duplicateSql(q), ShiftEntry::kDuplicateMessage);
+        ShiftEntry::save(q, std::nullopt, Clock::today());
+    };
+    std::vector<double> withHistory, withoutHistory;
+    for (int round = 0; round < 6; ++round) {
+        historyTriggers(round % 2 == 0);
+        (round % 2 == 0 ? withHistory : withoutHistory).push_back(Bench::medianMs(runs, timedSave));
+    }
+    historyTriggers(true);
+    std::sort(withHistory.begin(), withHistory.end());
+    std::sort(withoutHistory.begin(), withoutHistory.end());
+    const double with = withHistory[withHistory.size() / 2], without = withoutHistory[withoutHistory.size() / 2];
+    std::printf("\n%-40s %10s\n", "the save, its checks and upkeep", "median ms");
+    std::printf("%-40s %10.2f\n", "  with the change history", with);
+    std::printf("%-40s %10.2f\n", "  without it", without);
+    std::printf("%-40s %10.2f\n", "  ratio", with / without);
+
+    // The history window's look-ups on the factory's history: one
+    // position's, a worker's month by the day of the change and by the day
+    // of the record, and the fields of an entry; read through the data
+    // layer, then the server's own time and plan.
+    const int historyPosition = selectValue(QStringLiteral(
+        "select row_key::int from accounts_dep.change_history where table_name='accounts_dep.smena' "
+        "and action='update' order by id desc limit 1")).toInt();
+    const int historyWorker = selectValue(QStringLiteral(
+        "select worker from accounts_dep.change_history where worker is not null group by worker "
+        "order by count(*) desc limit 1")).toInt();
+    const QDate lastMonth = Clock::today().addMonths(-1);
+    ChangeHistory::Filter byChange;
+    byChange.worker = historyWorker;
+    byChange.from = QDate(lastMonth.year(), lastMonth.month(), 1);
+    byChange.to = byChange.from->addMonths(1);
+    ChangeHistory::Filter byRecord = byChange;
+    byRecord.byRecordDay = true;
+    ChangeHistory::Filter month;
+    month.from = byChange.from;
+    month.to = byChange.to;
+    const qint64 entry = selectValue(QStringLiteral("select max(id) from accounts_dep.change_history")).toLongLong();
+    struct Lookup {
+        const char *name;
+        Statement statement;
+    };
+    const Lookup lookups[] = {
+        {"history of one position", ChangeHistory::entriesStatement(ChangeHistory::positionFilter(historyPosition))},
+        {"a worker's month, by change", ChangeHistory::entriesStatement(byChange)},
+        {"a worker's month, by record day", ChangeHistory::entriesStatement(byRecord)},
+        {"the fields of an entry", ChangeHistory::fieldsStatement(entry)},
+        {"the factory's month (export rows)", ChangeHistory::exportStatement(month)},
+    };
+    std::printf("\nhistory rows: %s; position %d, worker %d, month %s\n",
+                qPrintable(selectValue(QStringLiteral("select count(*) from accounts_dep.change_history")).toString()),
+                historyPosition, historyWorker, qPrintable(SqlText::date(*byChange.from)));
+    std::printf("%-40s %10s %10s %8s\n", "", "median ms", "server ms", "rows");
+    QString historyPlans;
+    for (const Lookup &l : lookups) {
+        int rows = 0;
+        const int lookupRuns = QByteArray(l.name).startsWith("the factory") ? 3 : runs;
+        const double ms = Bench::medianMs(lookupRuns, [&] {
+            Dataset d;
+            d.setStatement(l.statement);
+            d.open();
+            rows = d.recordCount();
+        });
+        const QString analyzed = plan(raw, text(l.statement), QStringLiteral("explain (analyze, costs off) "));
+        double server = 0;
+        for (const QString &line : analyzed.split(QLatin1Char('\n')))
+            if (line.trimmed().startsWith(QStringLiteral("Execution Time:")))
+                server = line.trimmed().section(QLatin1Char(' '), 2, 2).toDouble();
+        std::printf("%-40s %10.2f %10.2f %8d\n", l.name, ms, server, rows);
+        historyPlans += QStringLiteral("\n") + QString::fromLatin1(l.name) + QStringLiteral(":\n") + analyzed;
+    }
+    std::printf("%s", qPrintable(historyPlans));
 
     // The plans: every statement of a save reaches its rows through an index.
     p.colour = 1;

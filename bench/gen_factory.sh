@@ -12,8 +12,21 @@ dir="$1" db="$2"
 start=$(date +%s)
 "$cluster" load "$dir" "$db"
 sock="$("$cluster" sockdir "$dir")"
-PGPASSWORD=pelvuxa PGOPTIONS="-c client_min_messages=warning" \
-    psql -X -q -v ON_ERROR_STOP=1 -h "$sock" -p 5432 -U sys -d "$db" -f "$here/gen_factory.sql"
+sys_psql() {
+    PGPASSWORD=pelvuxa PGOPTIONS="-c client_min_messages=warning" \
+        psql -X -q -v ON_ERROR_STOP=1 -h "$sock" -p 5432 -U sys -d "$db" "$@"
+}
+# Two years of rows are filled with the history's triggers off; the history
+# of the last three months is then written as the program would have.
+history_triggers() {
+    sys_psql -c "DO \$\$ DECLARE t record; BEGIN FOR t IN SELECT tgrelid::regclass AS tbl, tgname FROM pg_trigger
+                 WHERE tgname LIKE '%history%' AND NOT tgisinternal LOOP
+                 EXECUTE format('ALTER TABLE %s $1 TRIGGER %I', t.tbl, t.tgname); END LOOP; END \$\$"
+}
+history_triggers DISABLE
+sys_psql -f "$here/gen_factory.sql"
+history_triggers ENABLE
+sys_psql -f "$here/gen_history.sql"
 end=$(date +%s)
 
 echo "loaded $db in $((end - start)) s"

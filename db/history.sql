@@ -46,6 +46,7 @@ CREATE INDEX IF NOT EXISTS change_history_row_idx ON accounts_dep.change_history
 CREATE INDEX IF NOT EXISTS change_history_worker_idx ON accounts_dep.change_history (worker, at);
 CREATE INDEX IF NOT EXISTS change_history_worker_before_idx ON accounts_dep.change_history (worker_before, at)
     WHERE worker_before IS NOT NULL;
+CREATE INDEX IF NOT EXISTS change_history_worker_day_idx ON accounts_dep.change_history (worker, day);
 CREATE INDEX IF NOT EXISTS change_history_at_idx ON accounts_dep.change_history (at);
 
 COMMENT ON TABLE accounts_dep.change_history IS
@@ -154,14 +155,14 @@ BEGIN
                    new_values = CASE WHEN TG_OP <> 'DELETE' THEN cnt ELSE h.new_values END
              WHERE h.table_name = 'accounts_dep.h_tabel' AND h.at = now() AND h.tx = txid_current()
                AND h.action = 'rebuild'
-               AND h.row_key = format('%s-%s,%s', m.year, lpad(m.month::text, 2, '0'),
-                                      CASE WHEN m.shifts THEN 'shifts' ELSE 'maintenance' END);
+               AND h.row_key = format('%s-%s %s', m.year, lpad(m.month::text, 2, '0'),
+                                      CASE WHEN m.shifts THEN 'смены' ELSE 'хоз. работы' END);
             IF NOT FOUND THEN
                 INSERT INTO accounts_dep.change_history
                     (account_group, workstation, action, table_name, row_key, day, old_values, new_values)
                 VALUES (grp, ws, 'rebuild', 'accounts_dep.h_tabel',
-                        format('%s-%s,%s', m.year, lpad(m.month::text, 2, '0'),
-                               CASE WHEN m.shifts THEN 'shifts' ELSE 'maintenance' END),
+                        format('%s-%s %s', m.year, lpad(m.month::text, 2, '0'),
+                               CASE WHEN m.shifts THEN 'смены' ELSE 'хоз. работы' END),
                         accounts_dep.change_history_first_day(m.year, m.month),
                         CASE WHEN TG_OP = 'DELETE' THEN cnt ELSE jsonb_build_object('строк', 0) END,
                         CASE WHEN TG_OP <> 'DELETE' THEN cnt END);

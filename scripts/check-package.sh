@@ -12,9 +12,11 @@ deb=$(ls "$build"/tabel_*.deb)
 fail() { echo "check-package: $*" >&2; exit 1; }
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
-expected=$(printf '%s\n' ./usr/bin/tabel ./usr/share/applications/tabel.desktop \
+expected=$(printf '%s\n' ./etc/tabel/tabel.conf ./usr/bin/tabel ./usr/share/applications/tabel.desktop \
     ./usr/share/icons/hicolor/scalable/apps/tabel.svg | sort)
 [ "$files" = "$expected" ] || fail "unexpected contents:"$'\n'"$files"
+# The workstation's setting survives an upgrade of the package.
+dpkg-deb -I "$deb" conffiles 2>/dev/null | grep -qx /etc/tabel/tabel.conf || fail "tabel.conf is not a conffile"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for dep in libqt6widgets6 libqt6sql6 libqt6sql6-psql libqt6printsupport6 libpq5 libxlsxwriter4 qt6-translations-l10n \

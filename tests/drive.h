@@ -5,6 +5,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "dataset.h"
+#include "login.h"
 #include "messages.h"
 #include "modal.h"
 
@@ -14,6 +15,17 @@
 #include <functional>
 
 // Driving the program's windows the way a user does, for the window tests.
+
+// The program's connection logged in with a word's account, as the login
+// window leaves it, for tests that drive windows without the login window
+// (whose day sheet would end the test's event loops when it closes).
+inline bool logInConnection(const QString &word)
+{
+    const Login::Outcome o = Login::logIn(DataModule6->connectionString(), QString(), word);
+    if (o.kind != Login::Outcome::Accepted)
+        qWarning("login refused: %s", qPrintable(o.message));
+    return o.kind == Login::Outcome::Accepted;
+}
 
 // Logs in with a word as the login window does and activates the day sheet.
 // False, with the boxes shown on the test's output, when the login was

@@ -19,6 +19,19 @@ const QString kOwner = QStringLiteral("tabel_test_owner");
 // The tests' programs connect as the owner sys, as the payroll office's
 // administrator runs the batch commands: the account the usual way of
 // PostgreSQL clients, unless the environment names another.
+// Where a fixture or check runs when the test names no connection: the
+// program's own while it is the environment's account (the owner, as
+// TestDb opened it), so temporary tables and session settings are shared;
+// the owner's own once the program has logged in as another account (its
+// start-up account, a login word's role).
+QString ownerConnection()
+{
+    const QString main = QString::fromLatin1(kMainConnection);
+    if (QSqlDatabase::contains(main) && QSqlDatabase::database(main, false).userName().isEmpty())
+        return main;
+    return kOwner;
+}
+
 [[maybe_unused]] const bool g_ownerAccount = [] {
     if (qEnvironmentVariableIsEmpty("PGUSER")) {
         qputenv("PGUSER", "sys");
@@ -103,6 +116,13 @@ void TestDb::stopServer()
 void TestDb::startServer()
 {
     runClusterScript({QStringLiteral("start"), g_cluster});
+    // The tests' own connection as the owner comes back with the server.
+    if (QSqlDatabase::contains(kOwner)) {
+        QSqlDatabase owner = QSqlDatabase::database(kOwner, false);
+        owner.close();
+        if (!owner.open())
+            qFatal("cannot open the test database again: %s", qPrintable(owner.lastError().text()));
+    }
 }
 
 TestDb::TestDb(const QString &name) : m_name(QStringLiteral("t_") + name.toLower())
@@ -138,14 +158,14 @@ QString TestDb::openExtraConnection(const QString &connectionName) const
 
 void TestDb::exec(const QString &sql, const QString &connection) const
 {
-    QSqlQuery q(QSqlDatabase::database(connection.isEmpty() ? kOwner : connection));
+    QSqlQuery q(QSqlDatabase::database(connection.isEmpty() ? ownerConnection() : connection));
     if (!q.exec(sql))
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
 }
 
 QVariant TestDb::value(const QString &sql, const QString &connection) const
 {
-    return selectValue(sql, connection.isEmpty() ? kOwner : connection);
+    return selectValue(sql, connection.isEmpty() ? ownerConnection() : connection);
 }
 
 qint64 TestDb::deadlocks() const

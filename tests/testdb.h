@@ -35,8 +35,9 @@ public:
     void execAsSuperuser(const QString &sql) const;
 
     // Runs statements (several separated by ';' allowed); fails the test on
-    // error. Without a connection they run on the test's own connection as
-    // the tables' owner, whatever account the program has logged in as.
+    // error. Without a connection they run as the tables' owner: on the
+    // program's connection while it is the owner's, on the test's own once
+    // the program has logged in as another account.
     void exec(const QString &sql, const QString &connection = {}) const;
     // First column of the first row, or an invalid QVariant (the owner's
     // connection unless another is named).

@@ -145,8 +145,8 @@ private Q_SLOTS:
         QFETCH(QString, value);
         const QString show = QStringLiteral("select current_setting('%1')").arg(name);
         QCOMPARE(selectValue(show).toString(), value);
-        db->exec(QStringLiteral("select pg_terminate_backend(%1)").arg(selectValue(QStringLiteral("select pg_backend_pid()")).toInt()),
-                 db->openExtraConnection(QStringLiteral("other")));
+        db->execAsSuperuser(
+            QStringLiteral("select pg_terminate_backend(%1)").arg(selectValue(QStringLiteral("select pg_backend_pid()")).toInt()));
         QCOMPARE(selectValue(show).toString(), value); // read again on a new session
         // On a workstation's network connection the server also probes a
         // silent client (on this test's Unix socket the values read 0).
@@ -335,7 +335,7 @@ private Q_SLOTS:
     {
         QFETCH(int, way);
         db->exec(QStringLiteral(
-            "create sequence accounts_dep.sent; "
+            "create sequence accounts_dep.sent; grant usage on sequence accounts_dep.sent to public; "
             "create function accounts_dep.end_first_time() returns trigger language plpgsql as $$ begin "
             "if nextval('accounts_dep.sent') = 1 then perform pg_terminate_backend(pg_backend_pid()); end if; "
             "return new; end $$; "

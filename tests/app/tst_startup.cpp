@@ -10,6 +10,7 @@
 #include "modal.h"
 #include "program.h"
 #include "startup.h"
+#include "login.h"
 #include "testdb.h"
 #include "versioncheck.h"
 
@@ -59,8 +60,9 @@ private Q_SLOTS:
         QFETCH(QString, server);
         const QString cs = Connection::connectionStringFromArguments(args);
         QVERIFY(cs.startsWith(QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database + QStringLiteral(";SERVER=")
-                              + server + QStringLiteral(";PORT=5432;UID=sys;PWD=")));
-        QVERIFY(cs.contains(QStringLiteral(";SSLmode=allow;ReadOnly=0;Protocol=7.4;")));
+                              + server + QStringLiteral(";PORT=5432;SSLmode=prefer;ReadOnly=0;Protocol=7.4;")));
+        // No account and no password: the login word opens the account.
+        QVERIFY(!cs.contains(QStringLiteral("UID=")) && !cs.contains(QStringLiteral("PWD=")));
         QVERIFY(cs.endsWith(QStringLiteral("D6=-101;OptionalErrors=0;XaOpt=1")));
         const Connection::Target t = Connection::parse(cs);
         QCOMPARE(t.database, database);
@@ -331,6 +333,9 @@ private Q_SLOTS:
     {
         Msg::Recorder boxes;
         QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
+        // The menu is the full-access role's, after its login.
+        QCOMPARE(Login::logIn(DataModule6->connectionString(), QString(), QStringLiteral("7348")).kind,
+                 Login::Outcome::Accepted);
         Clock::setTodayForTests(QDate(2026, 3, 14));
         QStringList shown;
         Modal::Scope scope([&](QDialog *d) {

@@ -186,8 +186,12 @@ private Q_SLOTS:
         QCOMPARE(upgrade(db, &output), 0);
         QCOMPARE(text(kRowsText, db), rows);
         QCOMPARE(text(kSchemaText, db), text(kSchemaText, QString::fromLatin1(kMainConnection)));
+        // The view's grants kept, and the program's groups' reading added.
+        QString withGroups = grants;
+        withGroups.chop(1);
+        withGroups += QStringLiteral(",tabel_full=r/sys,tabel_payroll=r/sys,tabel_master=r/sys,tabel_store=r/sys}");
         QCOMPARE(text(QStringLiteral("select relacl::text from pg_class where oid = 'accounts_dep.v_nom_f'::regclass"), db),
-                 grants);
+                 withGroups);
 
         QCOMPARE(upgrade(db, &output), 0);
         QCOMPARE(text(kRowsText, db), rows);

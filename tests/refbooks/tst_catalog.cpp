@@ -20,6 +20,7 @@
 #include "program.h"
 #include "spreadsheet.h"
 #include "startup.h"
+#include "drive.h"
 #include "testdb.h"
 
 #include <QCheckBox>
@@ -108,6 +109,7 @@ private Q_SLOTS:
                                "delete from cmn_gds_and_srv.gds_and_srv; delete from cmn_classifier.item; "
                                "delete from accounts_dep.vid_oper where id < 7777; delete from accounts_dep.person"));
         QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
+        QVERIFY(logInConnection(QStringLiteral("7348")));
         DataModule6->DbDelim = QStringLiteral(".");
     }
     void cleanup() { Startup::destroyWindows(); }

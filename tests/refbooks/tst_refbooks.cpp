@@ -12,6 +12,7 @@
 #include "modal.h"
 #include "program.h"
 #include "startup.h"
+#include "drive.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -99,6 +100,7 @@ private Q_SLOTS:
         // No login here: it ends the program's event loops when the day sheet
         // closes, and the keyboard test needs real modal loops.
         QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
+        QVERIFY(logInConnection(QStringLiteral("7348")));
         for (int shift = 1; shift <= 4; ++shift)
             DataModule6->shiftList(shift).setParam(QStringLiteral("ok"), QStringLiteral("ta"));
     }
