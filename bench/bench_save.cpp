@@ -266,7 +266,7 @@ int main(int argc, char **argv)
         ShiftEntry::save(q, std::nullopt, Clock::today());
     };
     std::vector<double> withHistory, withoutHistory;
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 12; ++round) {
         historyTriggers(round % 2 == 0);
         (round % 2 == 0 ? withHistory : withoutHistory).push_back(Bench::medianMs(runs, timedSave));
     }

@@ -54,16 +54,23 @@ COMMENT ON TABLE accounts_dep.change_history IS
 
 -- The program's group of the session's account: the name of the first of
 -- the four groups it belongs to, null for the owner and superusers.
+-- (PL/pgSQL keeps its plan for the session; an SQL function would be
+-- planned again for every row written.)
 CREATE OR REPLACE FUNCTION accounts_dep.change_history_group() RETURNS text
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-    SELECT r.rolname::text
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    g text;
+BEGIN
+    SELECT r.rolname::text INTO g
       FROM pg_roles r
-      JOIN (VALUES ('tabel_full', 1), ('tabel_payroll', 2), ('tabel_master', 3), ('tabel_store', 4)) g(name, n)
-        ON g.name = r.rolname
+      JOIN (VALUES ('tabel_full', 1), ('tabel_payroll', 2), ('tabel_master', 3), ('tabel_store', 4)) n(name, k)
+        ON n.name = r.rolname
      WHERE NOT (SELECT s.rolsuper FROM pg_roles s WHERE s.rolname = session_user)
        AND pg_has_role(session_user, r.oid, 'MEMBER')
-     ORDER BY g.n
-     LIMIT 1
+     ORDER BY n.k
+     LIMIT 1;
+    RETURN g;
+END
 $$;
 
 -- The generic row trigger. Any table may attach it:
