@@ -1,4 +1,5 @@
 #include "Unit32.h"
+#include "clock.h"
 #include "dbgrid.h"
 #include "dberror.h"
 #include "excelwriter.h"
@@ -61,6 +62,10 @@ TForm32::TForm32(QWidget *parent) : QDialog(parent)
     Button2 = new QPushButton(QStringLiteral("Excel"), this);
     Button3 = new QPushButton(QStringLiteral("Выход"), this);
     Label1 = new QLabel(this);
+    // This month so far, until the user chooses.
+    const QDate today = Clock::today();
+    DateFrom->setDate(QDate(today.year(), today.month(), 1));
+    DateTo->setDate(today.addDays(1));
 
     auto *filters = new QHBoxLayout;
     filters->addWidget(labelFor(QStringLiteral("&С:"), DateFrom, this));
@@ -77,7 +82,7 @@ TForm32::TForm32(QWidget *parent) : QDialog(parent)
 
     DBGrid1 = new DBGrid(this);
     DBGrid1->setAccessibleName(QStringLiteral("Изменения"));
-    DBGrid1->setColumns({{QStringLiteral("at"), QStringLiteral("Когда"), 130},
+    DBGrid1->setColumns({{QStringLiteral("at"), QStringLiteral("Когда"), 150},
                          {QStringLiteral("account"), QStringLiteral("Пользователь"), 130},
                          {QStringLiteral("account_group"), QStringLiteral("Группа"), 100},
                          {QStringLiteral("workstation"), QStringLiteral("Рабочее место"), 140},

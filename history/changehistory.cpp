@@ -158,12 +158,23 @@ QString entryColumns()
         "concat_ws(' ', h.worker, p.fio) as worker, to_char(h.day, 'DD.MM.YYYY') as day");
 }
 
+// A value as the program shows it: dates DD.MM.YYYY, a moment with its
+// time, decimals with the comma; the digits themselves as the row held them.
+QString readable(const QString &v)
+{
+    return QStringLiteral("case when %1 ~ '^\\d{4}-\\d{2}-\\d{2}$' then to_char(%1::date, 'DD.MM.YYYY') "
+                          "when %1 ~ '^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}' then to_char(%1::timestamp, 'DD.MM.YYYY HH24:MI:SS') "
+                          "when %1 ~ '^-?\\d+\\.\\d+$' then replace(%1, '.', ',') else %1 end")
+        .arg(v);
+}
+
 // The fields of the entry h, old value beside new one.
 QString fieldsOf()
 {
-    return QStringLiteral("select coalesce(o.key, n.key) as key, o.value as before, n.value as after, "
-                          "o.value is distinct from n.value as changed "
-                          "from jsonb_each_text(h.old_values) o full join jsonb_each_text(h.new_values) n on n.key = o.key");
+    return QStringLiteral("select coalesce(o.key, n.key) as key, ") + readable(QStringLiteral("o.value"))
+        + QStringLiteral(" as before, ") + readable(QStringLiteral("n.value"))
+        + QStringLiteral(" as after, o.value is distinct from n.value as changed "
+                         "from jsonb_each_text(h.old_values) o full join jsonb_each_text(h.new_values) n on n.key = o.key");
 }
 
 void addRow(ExcelWriter &writer, int row, const QStringList &cells, bool bold, bool *ok)

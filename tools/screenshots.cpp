@@ -11,6 +11,7 @@
 #include "Unit27.h"
 #include "Unit30.h"
 #include "Unit31.h"
+#include "Unit32.h"
 #include "groupingmodel.h"
 #include "modal.h"
 #include "program.h"
@@ -55,9 +56,12 @@ int main(int argc, char **argv)
             {Form30, QStringLiteral("timesheet-payroll.png")},
             {Form25, QStringLiteral("maintenance-list.png")},
             {Form24, QStringLiteral("maintenance-entry.png")},
+            {Form32, QStringLiteral("history.png")},
         };
         if (pictures.contains(d)) {
             const int width = d == Form19 ? 1180 : d == Form30 ? 820 : 1400;
+            if (d == Form32 && !Form32->entries.isEmpty()) // the change of the approval mark
+                Form32->entries.last();
             if (d != Form24)
                 d->resize(width, d == Form25 ? 460 : 560);
             d->show();
@@ -99,6 +103,13 @@ int main(int argc, char **argv)
         Form25->openForDate(Form1->DateT->date());
         Modal::show(Form25);
         Form25->fatigue.close();
+        // A position approved and its mark put back, then its history
+        // (approval and return, the mark's field marked).
+        Form1->DateT->setDate(shown);
+        Form1->DateTChange();
+        Form1->DBGrid2DblClick();
+        Form1->DBGrid2DblClick();
+        Form1->N41Click();
         Form1->DateT->setDate(shown);
         return int(QDialog::Rejected);
     });

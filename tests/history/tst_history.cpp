@@ -194,7 +194,7 @@ private Q_SLOTS:
         fields.open();
         QCOMPARE(fields.valueAt(0, QStringLiteral("field")).toString(), QStringLiteral("Количество"));
         QCOMPARE(fields.valueAt(0, QStringLiteral("before")).toString(), QStringLiteral("10"));
-        QCOMPARE(fields.valueAt(0, QStringLiteral("after")).toString(), QStringLiteral("11.5"));
+        QCOMPARE(fields.valueAt(0, QStringLiteral("after")).toString(), QStringLiteral("11,5")); // the Russian way
         QVERIFY(fields.valueAt(0, QStringLiteral("changed")).toBool());
         QVERIFY(!fields.valueAt(2, QStringLiteral("changed")).toBool());
 
