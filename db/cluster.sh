@@ -7,7 +7,8 @@
 #   db/cluster.sh load     DIR DBNAME [--demo]    (re)create DBNAME owned by sys with schema.sql
 #                                                 (and demo.sql with --demo), history.sql, roles.sql
 #   db/cluster.sh template DIR                    (re)create the template database tabel_template
-#   db/cluster.sh upgrade  DIR DBNAME             bring DBNAME to the current schema (upgrade.sql)
+#   db/cluster.sh upgrade  DIR DBNAME             bring DBNAME to the current schema (upgrade.sql,
+#                                                 history.sql, roles.sql)
 #   db/cluster.sh psql     DIR [psql args...]     psql as postgres on the cluster
 #   db/cluster.sh add-user DIR DBNAME NAME GROUP   a personal account in a group of the program
 #                                                 (tabel_full, tabel_payroll, tabel_master,
@@ -48,7 +49,7 @@ TEMPLATE_DB=tabel_template
 die() { echo "cluster.sh: $*" >&2; exit 1; }
 
 usage() {
-    sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
