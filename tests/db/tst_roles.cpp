@@ -5,6 +5,8 @@
 #include "connection.h"
 #include "dataset.h"
 #include "dberror.h"
+#include "maintenancework.h"
+#include "shiftentry.h"
 #include "testdb.h"
 
 #include <QProcess>
@@ -153,6 +155,69 @@ private Q_SLOTS:
             QVERIFY2(state.isEmpty(), qPrintable(state));
         else
             QCOMPARE(state, QStringLiteral("42501")); // insufficient privilege
+    }
+
+    // Each role's own work through the program's saves, with the hours-sheet
+    // upkeep and its locks: the rights are enough for what the windows let
+    // the role do. A maintenance record by every role, a position by the
+    // master (and its change refused), the average-piecework prices by the
+    // payroll office.
+    void programsWork_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("position");
+        QTest::newRow("full") << "tabel_word_full1" << "63570142" << true;
+        QTest::newRow("payroll") << "tabel_word_payroll" << "vilgut" << false;
+        QTest::newRow("master") << "tabel_word_master" << "truvell" << true;
+        QTest::newRow("storekeeper") << "tabel_word_store" << "gelvo" << false;
+    }
+    void programsWork()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, position);
+        const QString c = as(user, password);
+        MaintenanceWork::Record r;
+        r.key.workerId = 17;
+        r.key.groupId = 5;
+        r.date = QDate(2026, 11, 5);
+        r.hours = 4;
+        r.basePrice = QStringLiteral("100");
+        MaintenanceWork::save(r, std::nullopt, c);
+        MaintenanceWork::recalculateAveragePiecework(11, 2026, c);
+        const int record = db.value(QStringLiteral("select id from accounts_dep.fatigue where d_date = '2026-11-05'")).toInt();
+        MaintenanceWork::remove(record, c);
+
+        ShiftEntry::Position p;
+        p.workerId = 17;
+        p.productId = 1;
+        p.operationId = 1;
+        p.unitPrice = 10;
+        p.quantity = QStringLiteral("3");
+        p.defects = QStringLiteral("0");
+        p.hours = QStringLiteral("2");
+        p.date = QDate(2026, 11, 6);
+        try {
+            ShiftEntry::save(p, std::nullopt, QDate(2026, 11, 6), c);
+            QVERIFY(position);
+        } catch (const DbError &e) {
+            QVERIFY2(!position, qPrintable(e.message()));
+            QCOMPARE(e.sqlState(), QStringLiteral("42501"));
+        }
+        const int saved = db.value(QStringLiteral("select coalesce(max(id), 0) from accounts_dep.smena where data = '2026-11-06'")).toInt();
+        QCOMPARE(saved != 0, position);
+        if (position && user == QLatin1String("tabel_word_master")) {
+            p.quantity = QStringLiteral("30");
+            QVERIFY_THROWS_EXCEPTION(DbError, ShiftEntry::save(p, saved, QDate(2026, 11, 6), c));
+            QVERIFY_THROWS_EXCEPTION(DbError, ShiftEntry::remove(saved, c));
+        }
+        if (position)
+            ShiftEntry::remove(saved, as(QStringLiteral("tabel_word_full1"), QStringLiteral("63570142")));
+        QCOMPARE(db.value(QStringLiteral("select coalesce(sum(d5), 0) + coalesce(sum(d6), 0) from accounts_dep.h_tabel "
+                                         "where w_id = 17 and month = 11")).toInt(),
+                 0);
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.fatigue where id = 101")).toInt(), 1);
     }
 
     // What the user reads of a refusal and of a wrong password: Russian.
