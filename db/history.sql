@@ -53,23 +53,26 @@ COMMENT ON TABLE accounts_dep.change_history IS
     'История изменений: заполняется триггерами, программа только читает. Архивирует только владелец.';
 
 -- The program's group of the session's account: the name of the first of
--- the four groups it belongs to, null for the owner and superusers.
--- (PL/pgSQL keeps its plan for the session; an SQL function would be
--- planned again for every row written.)
+-- the four groups it belongs to, null for the owner and superusers. Called
+-- for every row the triggers write, so it is kept cheap: PL/pgSQL keeps its
+-- plans for the session, the groups are found by name in the role cache, and
+-- it runs inside the triggers' own pinned search path.
 CREATE OR REPLACE FUNCTION accounts_dep.change_history_group() RETURNS text
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+LANGUAGE plpgsql STABLE AS $$
 DECLARE
     g text;
+    r regrole;
 BEGIN
-    SELECT r.rolname::text INTO g
-      FROM pg_roles r
-      JOIN (VALUES ('tabel_full', 1), ('tabel_payroll', 2), ('tabel_master', 3), ('tabel_store', 4)) n(name, k)
-        ON n.name = r.rolname
-     WHERE NOT (SELECT s.rolsuper FROM pg_roles s WHERE s.rolname = session_user)
-       AND pg_has_role(session_user, r.oid, 'MEMBER')
-     ORDER BY n.k
-     LIMIT 1;
-    RETURN g;
+    IF (SELECT s.rolsuper FROM pg_catalog.pg_roles s WHERE s.rolname = session_user) THEN
+        RETURN NULL;
+    END IF;
+    FOREACH g IN ARRAY ARRAY['tabel_full', 'tabel_payroll', 'tabel_master', 'tabel_store'] LOOP
+        r := pg_catalog.to_regrole(g);
+        IF r IS NOT NULL AND pg_catalog.pg_has_role(session_user, r, 'MEMBER') THEN
+            RETURN g;
+        END IF;
+    END LOOP;
+    RETURN NULL;
 END
 $$;
 
@@ -134,10 +137,37 @@ DECLARE
     months jsonb;
     m record;
     locked text;
-    grp text := accounts_dep.change_history_group();
-    ws text := current_setting('application_name', true);
+    exclusive int[];
+    shared int[];
+    grp text;
+    ws text;
     cnt jsonb;
 BEGIN
+    -- The month locks (-1, yyyymm) this session holds, by mode.
+    SELECT array_agg(l.objid::int) FILTER (WHERE l.mode = 'ExclusiveLock'),
+           array_agg(l.objid::int) FILTER (WHERE l.mode = 'ShareLock')
+      INTO exclusive, shared
+      FROM pg_locks l
+     WHERE l.locktype = 'advisory' AND l.pid = pg_backend_pid() AND l.granted
+       AND l.classid = 4294967295 AND l.objsubid = 2;
+    -- A save's single cells, every month of them under its shared lock:
+    -- nothing to write (the quick way of every save).
+    IF exclusive IS NULL AND shared IS NOT NULL THEN
+        IF TG_OP = 'INSERT' THEN
+            IF NOT EXISTS (SELECT 1 FROM new_rows x WHERE (x.year * 100 + x.month) IS NULL OR (x.year * 100 + x.month) <> ALL (shared)) THEN
+                RETURN NULL;
+            END IF;
+        ELSIF TG_OP = 'DELETE' THEN
+            IF NOT EXISTS (SELECT 1 FROM old_rows x WHERE (x.year * 100 + x.month) IS NULL OR (x.year * 100 + x.month) <> ALL (shared)) THEN
+                RETURN NULL;
+            END IF;
+        ELSIF NOT EXISTS (SELECT 1 FROM old_rows x WHERE (x.year * 100 + x.month) IS NULL OR (x.year * 100 + x.month) <> ALL (shared))
+          AND NOT EXISTS (SELECT 1 FROM new_rows x WHERE (x.year * 100 + x.month) IS NULL OR (x.year * 100 + x.month) <> ALL (shared)) THEN
+            RETURN NULL;
+        END IF;
+    END IF;
+    grp := accounts_dep.change_history_group();
+    ws := current_setting('application_name', true);
     -- The months and kinds the statement touched (a transition table exists
     -- only for the operations that have it).
     IF TG_OP = 'INSERT' THEN
@@ -149,12 +179,8 @@ BEGIN
     END IF;
     FOR m IN SELECT * FROM jsonb_to_recordset(coalesce(months, '[]')) AS (year int, month int, shifts bool, n bigint)
     LOOP
-        SELECT l.mode INTO locked
-          FROM pg_locks l
-         WHERE l.locktype = 'advisory' AND l.pid = pg_backend_pid() AND l.granted
-           AND l.classid = 4294967295 AND l.objid = (m.year * 100 + m.month)::oid AND l.objsubid = 2
-         ORDER BY l.mode = 'ExclusiveLock' DESC
-         LIMIT 1;
+        locked := CASE WHEN (m.year * 100 + m.month) = ANY (exclusive) THEN 'ExclusiveLock'
+                       WHEN (m.year * 100 + m.month) = ANY (shared) THEN 'ShareLock' END;
         IF locked = 'ExclusiveLock' THEN
             cnt := jsonb_build_object('строк', m.n);
             UPDATE accounts_dep.change_history h
