@@ -265,19 +265,22 @@ int main(int argc, char **argv)
         DataModule6->CheckDuplicate(ShiftEntry::duplicateSql(q), ShiftEntry::kDuplicateMessage);
         ShiftEntry::save(q, std::nullopt, Clock::today());
     };
+    // The machine is shared: the least of the blocks' medians is the save's
+    // own cost, the load of other jobs only ever adds to it.
     std::vector<double> withHistory, withoutHistory;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 16; ++round) {
         historyTriggers(round % 2 == 0);
-        (round % 2 == 0 ? withHistory : withoutHistory).push_back(Bench::medianMs(runs, timedSave));
+        (round % 2 == 0 ? withHistory : withoutHistory).push_back(Bench::medianMs(21, timedSave));
     }
     historyTriggers(true);
     std::sort(withHistory.begin(), withHistory.end());
     std::sort(withoutHistory.begin(), withoutHistory.end());
-    const double with = withHistory[withHistory.size() / 2], without = withoutHistory[withoutHistory.size() / 2];
-    std::printf("\n%-40s %10s\n", "the save, its checks and upkeep", "median ms");
-    std::printf("%-40s %10.2f\n", "  with the change history", with);
-    std::printf("%-40s %10.2f\n", "  without it", without);
-    std::printf("%-40s %10.2f\n", "  ratio", with / without);
+    const double with = withHistory.front(), without = withoutHistory.front();
+    std::printf("\n%-40s %10s %10s\n", "the save, its checks and upkeep", "least ms", "median ms");
+    std::printf("%-40s %10.2f %10.2f\n", "  with the change history", with, withHistory[withHistory.size() / 2]);
+    std::printf("%-40s %10.2f %10.2f\n", "  without it", without, withoutHistory[withoutHistory.size() / 2]);
+    std::printf("%-40s %10.2f %10.2f\n", "  ratio", with / without,
+                withHistory[withHistory.size() / 2] / withoutHistory[withoutHistory.size() / 2]);
 
     // The history window's look-ups on the factory's history: one
     // position's, a worker's month by the day of the change and by the day
@@ -299,6 +302,9 @@ int main(int argc, char **argv)
     ChangeHistory::Filter month;
     month.from = byChange.from;
     month.to = byChange.to;
+    ChangeHistory::Filter today;
+    today.from = Clock::today().addDays(-1);
+    today.to = Clock::today().addDays(1);
     const qint64 entry = selectValue(QStringLiteral("select max(id) from accounts_dep.change_history")).toLongLong();
     struct Lookup {
         const char *name;
@@ -309,6 +315,8 @@ int main(int argc, char **argv)
         {"a worker's month, by change", ChangeHistory::entriesStatement(byChange)},
         {"a worker's month, by record day", ChangeHistory::entriesStatement(byRecord)},
         {"the fields of an entry", ChangeHistory::fieldsStatement(entry)},
+        {"today's changes, every worker", ChangeHistory::entriesStatement(today)},
+        {"the factory's month (entries)", ChangeHistory::entriesStatement(month)},
         {"the factory's month (export rows)", ChangeHistory::exportStatement(month)},
     };
     std::printf("\nhistory rows: %s; position %d, worker %d, month %s\n",
@@ -318,7 +326,7 @@ int main(int argc, char **argv)
     QString historyPlans;
     for (const Lookup &l : lookups) {
         int rows = 0;
-        const int lookupRuns = QByteArray(l.name).startsWith("the factory") ? 3 : runs;
+        const int lookupRuns = QByteArray(l.name).startsWith("the factory") ? 3 : 11;
         const double ms = Bench::medianMs(lookupRuns, [&] {
             Dataset d;
             d.setStatement(l.statement);

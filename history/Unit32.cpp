@@ -62,9 +62,9 @@ TForm32::TForm32(QWidget *parent) : QDialog(parent)
     Button2 = new QPushButton(QStringLiteral("Excel"), this);
     Button3 = new QPushButton(QStringLiteral("Выход"), this);
     Label1 = new QLabel(this);
-    // This month so far, until the user chooses.
+    // Today's changes, until the user chooses.
     const QDate today = Clock::today();
-    DateFrom->setDate(QDate(today.year(), today.month(), 1));
+    DateFrom->setDate(today);
     DateTo->setDate(today.addDays(1));
 
     auto *filters = new QHBoxLayout;
@@ -145,7 +145,9 @@ void TForm32::openForPosition(int positionId)
 
 void TForm32::openFiltered(const QDate &today)
 {
-    DateFrom->setDate(QDate(today.year(), today.month(), 1));
+    // A factory's whole month is a hundred thousand changes: today's are
+    // read at once, a longer period or a worker is the user's choice.
+    DateFrom->setDate(today);
     DateTo->setDate(today.addDays(1));
     CBox1->setChecked(false);
     EditWorker->clear();

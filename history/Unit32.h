@@ -47,8 +47,7 @@ public:
 
     // The history of one shift position (the filters are then not used).
     void openForPosition(int positionId);
-    // The history of the month up to today, every worker and kind; the user
-    // filters it.
+    // Today's changes, every worker and kind; the user filters them.
     void openFiltered(const QDate &today);
 
     // The filter the controls make.
