@@ -2,6 +2,7 @@
 #include "Unit18.h"
 #include "Unit23.h"
 #include "Unit6.h"
+#include "connection.h"
 #include "dataset.h"
 #include "dbgrid.h"
 #include "messages.h"
@@ -17,7 +18,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -168,6 +171,78 @@ private Q_SLOTS:
         login(QStringLiteral("63570142"));
         QCOMPARE(shown, QList<QDialog *>{Form1});
         QVERIFY(Form1->N11->menuAction()->isEnabled());
+    }
+
+    // The keyboard road: the focus starts in the word; Enter in the name
+    // moves on to the word instead of logging in.
+    void enterMovesOn()
+    {
+        Msg::Recorder boxes;
+        Form23->show();
+        Form23->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form23));
+        QVERIFY(Form23->Edit1->hasFocus());
+        Form23->Edit2->setFocus();
+        Form23->Edit2->setText(QStringLiteral("ivanova"));
+        QTest::keyClick(Form23->Edit2, Qt::Key_Return);
+        QVERIFY(Form23->Edit1->hasFocus());
+        QVERIFY(shown.isEmpty());
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(Form23->Edit2->accessibleName(), QStringLiteral("Пользователь"));
+        Form23->hide();
+    }
+
+    // The workstation's encryption setting: TLS first without one, what the
+    // file demands with one, and a line the program does not know refused
+    // rather than read as less.
+    void tlsSetting_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("rootCertificate");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("no file") << QString() << "prefer" << "" << false;
+        QTest::newRow("as shipped") << "# комментарий\nsslmode = prefer\n" << "prefer" << "" << false;
+        QTest::newRow("require") << "sslmode=require" << "require" << "" << false;
+        QTest::newRow("verify-full") << "sslmode = verify-full\nsslrootcert = /etc/tabel/root.crt"
+                                     << "verify-full" << "/etc/tabel/root.crt" << false;
+        QTest::newRow("verify without root") << "sslmode = verify-full" << "" << "" << true;
+        QTest::newRow("allow") << "sslmode = allow" << "" << "" << true;
+        QTest::newRow("typo") << "sslmod = require" << "" << "" << true;
+    }
+    void tlsSetting()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, mode);
+        QFETCH(QString, rootCertificate);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tabel.conf"));
+        if (!file.isNull()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file.toUtf8());
+        }
+        qputenv("TABEL_CONFIG", path.toLocal8Bit());
+        const Connection::Tls tls = Connection::tlsSetting();
+        QString error;
+        const bool opened = Connection::open(QStringLiteral("tls"), Connection::connectionString(db.name(), TestDb::socketDir()),
+                                             Connection::Account{QStringLiteral("tabel_start"), QStringLiteral("tabel-start")},
+                                             &error);
+        const QString options = Connection::connectOptions();
+        qunsetenv("TABEL_CONFIG");
+        QCOMPARE(!tls.error.isEmpty(), refused);
+        if (refused) {
+            QVERIFY(!opened);
+            QCOMPARE(error, tls.error);
+            QVERIFY2(error.contains(QStringLiteral("файле настроек")), qPrintable(error));
+            return;
+        }
+        QCOMPARE(tls.mode, mode);
+        QCOMPARE(tls.rootCertificate, rootCertificate);
+        QVERIFY2(options.startsWith(QStringLiteral("sslmode=") + mode + QLatin1Char(';')), qPrintable(options));
+        QVERIFY(options.contains(QStringLiteral("application_name='%1'").arg(Connection::workstationName())));
+        QCOMPARE(options.contains(QStringLiteral("sslrootcert='%1'").arg(rootCertificate)), !rootCertificate.isEmpty());
     }
 
     void cancelEndsTheProgram()
