@@ -96,7 +96,14 @@ GRANT SELECT ON accounts_dep.smena, accounts_dep.oper, accounts_dep.norm, accoun
 
 -- The change history: read by the full-access role and the payroll office;
 -- written only by its triggers.
-GRANT SELECT ON accounts_dep.change_history TO tabel_full, tabel_payroll;
+-- (Made by history.sql; run this file again after it when it came later.)
+DO $$
+BEGIN
+    IF to_regclass('accounts_dep.change_history') IS NOT NULL THEN
+        GRANT SELECT ON accounts_dep.change_history TO tabel_full, tabel_payroll;
+    END IF;
+END
+$$;
 
 -- Maintenance work and average piecework ("Ср.сд./хоз. работы" is open to
 -- every role): the records, their recalculated prices, and the maintenance
