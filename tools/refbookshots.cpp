@@ -1,6 +1,6 @@
 // Renders the reference books of products, operations, kinds of operation
 // and nomenclature groups with their dialogs to PNG files:
-//   refbookshots DATABASE SERVER OUT_DIR
+//   refbookshots DATABASE SERVER OUT_DIR [LOGIN_WORD]
 #include "Unit1.h"
 #include "Unit10.h"
 #include "Unit22.h"
@@ -9,6 +9,7 @@
 #include "Unit4.h"
 #include "Unit6.h"
 #include "Unit8.h"
+#include "login.h"
 #include "modal.h"
 #include "startup.h"
 
@@ -27,11 +28,17 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: refbookshots DATABASE SERVER OUT_DIR\n");
+        std::fprintf(stderr, "usage: refbookshots DATABASE SERVER OUT_DIR [LOGIN_WORD]\n");
         return 2;
     }
     if (!Startup::createWindows({args[0], args[1]}))
         return 1;
+    // The books are the full-access role's: its account, as after the login.
+    const Login::Outcome login = Login::logIn(DataModule6->connectionString(), QString(), args.value(3, QStringLiteral("7348")));
+    if (login.kind != Login::Outcome::Accepted) {
+        std::fprintf(stderr, "%s\n", qPrintable(login.message));
+        return 1;
+    }
     const QDir out(args[2]);
 
     // Each window shown is saved under its name; `inside` runs while the
