@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <tuple>
 
@@ -68,8 +67,8 @@ TForm24::TForm24(QWidget *parent) : QDialog(parent)
     cb_type_work->setAccessibleName(QStringLiteral("Вид работ"));
     Label4 = label(QStringLiteral("&Часы"));
     Edit6 = edit(QStringLiteral("Часы"));
-    Edit6->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit6));
-    Edit6->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Whole hours, checked when saving: "1,5" stays as typed and is refused.
+    prepareWholeNumberEdit(Edit6, 6);
     Label5 = label(QStringLiteral("ч.    Цена"));
     DBEdit1 = edit(QStringLiteral("Цена"));
     Label6 = label(QStringLiteral("р.    Сумма"));

@@ -35,6 +35,10 @@ constexpr Sentence kSentences[] = {
               u"администратору.", false},
     {"25006", u"Сервер базы данных сейчас только читает данные (резервный сервер): изменение не сохранено. Сообщите "
               u"администратору.", true},
+    // A closed month: the database's own code, whose sentence names the
+    // month; this one stands in only where that sentence did not arrive.
+    {"TB001", u"Месяц закрыт: его позиции и записи хоз. работ не добавляются, не изменяются и не удаляются. Открыть "
+              u"месяц может только полный доступ.", true},
     // Rules of the data.
     {"23505", u"Такая запись уже есть: база данных не допускает повтора. Ничего не сохранено.", true},
     {"23503", u"Запись связана с другими данными базы (или ссылается на запись, которой нет), поэтому изменение не "
@@ -196,4 +200,17 @@ QString connectionFailureText(const QString &clientMessage)
         return Msg::withDetailLine(text, words);
     }
     return Msg::withDetailLine(QStringLiteral("Не удалось подключиться к серверу базы данных."), words);
+}
+
+QString notWholeNumberMessage(const QString &field, const QString &typed)
+{
+    static const QRegularExpression fraction(QStringLiteral("^[+-]?[0-9]*[.,][0-9]*$"));
+    const QString t = typed.trimmed();
+    if (fraction.match(t).hasMatch() && t.size() > 1)
+        return QStringLiteral("В поле «%1» записывается только целое число, а «%2» — дробное. "
+                              "Введите целое число без запятой и точки; ничего не записано.")
+            .arg(field, t);
+    return QStringLiteral("В поле «%1» записывается только целое число, а «%2» — не число. "
+                          "Введите одни цифры; ничего не записано.")
+        .arg(field, t);
 }

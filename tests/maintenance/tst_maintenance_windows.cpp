@@ -165,6 +165,38 @@ private Q_SLOTS:
         QCOMPARE(cell(castings, 1, monday), QStringLiteral("5"));
     }
 
+    // Hours typed with a comma or a point are refused as they stand, never
+    // read as 15 or 25 hours; nothing is written.
+    void fractionalHoursRefused_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("comma") << QStringLiteral("1,5");
+        QTest::newRow("point") << QStringLiteral("2.5");
+        QTest::newRow("letters") << QStringLiteral("8ч");
+    }
+    void fractionalHoursRefused()
+    {
+        QFETCH(QString, keys);
+        Form1->DateT->setDate(monday);
+        inList([&] {
+            inDialog(&TForm25::Button5Click, [&] {
+                pickWorker(worker);
+                pickGroup(castings);
+                Form24->Edit6->clear();
+                QTest::keyClicks(Form24->Edit6, keys);
+                QCOMPARE(Form24->Edit6->text(), keys);
+                Msg::Recorder boxes;
+                Form24->Button1Click();
+                QCOMPARE(boxes.boxes.size(), 1);
+                QVERIFY2(boxes.texts().first().contains(QStringLiteral("«%1»").arg(keys)), qPrintable(boxes.texts().first()));
+                QVERIFY(boxes.texts().first().contains(QStringLiteral("целое число")));
+                QVERIFY(Form24->result() != int(QDialog::Accepted));
+            });
+        });
+        QCOMPARE(records(), 0);
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel")).toInt(), 0);
+    }
+
     // Change moves the record to another group; its night flag stays; the
     // cell it leaves is emptied. Delete asks first.
     void changeAndDelete()

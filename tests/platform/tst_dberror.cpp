@@ -133,6 +133,7 @@ private Q_SLOTS:
         QTest::newRow("out of memory") << "53200" << "не хватило памяти" << true;
         QTest::newRow("too many connections") << "53300" << "слишком много программ" << false;
         QTest::newRow("read-only standby") << "25006" << "только читает" << true;
+        QTest::newRow("closed month") << "TB001" << "Месяц закрыт" << true;
         QTest::newRow("connection failure") << "08006" << "Связь с сервером" << true;
         QTest::newRow("connection refused by server") << "08004" << "Связь с сервером" << true;
         // Every other class.
