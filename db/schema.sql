@@ -275,6 +275,84 @@ CREATE TRIGGER fatigue_price_scale
 BEFORE INSERT OR UPDATE OF price ON accounts_dep.fatigue
 FOR EACH ROW EXECUTE FUNCTION accounts_dep.fatigue_price_scale();
 
+-- Closed months. Once the month's timesheets are paid, the payroll office
+-- closes the month: from then on its shift positions, maintenance-work
+-- records and hours-sheet rows are neither added, changed nor deleted, by
+-- the program or any other client, whatever the role (the table's owner
+-- included). Closing is a row here, reopening its delete; the program lets
+-- only full access do either.
+CREATE TABLE accounts_dep.closed_month (
+    year      integer NOT NULL,
+    month     integer NOT NULL CONSTRAINT closed_month_month_range CHECK (month BETWEEN 1 AND 12),
+    closed_at timestamp with time zone NOT NULL DEFAULT now(),
+    closed_by text NOT NULL DEFAULT session_user,
+    CONSTRAINT closed_month_pkey PRIMARY KEY (year, month)
+);
+
+-- Refuses a change of a closed month's rows with a sentence naming the month
+-- (SQLSTATE TB001, which the program shows as it stands). Runs with its
+-- owner's rights, so that a writer needs no right to the list of months.
+CREATE FUNCTION accounts_dep.refuse_closed_month(y integer, m integer, what text) RETURNS void
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM accounts_dep.closed_month c WHERE c.year = y AND c.month = m) THEN
+        RAISE EXCEPTION 'Месяц «% % г.» закрыт: % этого месяца не добавляются, не изменяются и не удаляются. '
+                        'Открыть месяц может только полный доступ.',
+                        (ARRAY['январь', 'февраль', 'март', 'апрель', 'май', 'июнь', 'июль', 'август',
+                               'сентябрь', 'октябрь', 'ноябрь', 'декабрь'])[m], y, what
+            USING ERRCODE = 'TB001';
+    END IF;
+END
+$$;
+
+CREATE FUNCTION accounts_dep.closed_month_guard() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF TG_TABLE_NAME = 'smena' THEN
+        IF TG_OP <> 'INSERT' THEN
+            PERFORM accounts_dep.refuse_closed_month(extract(year FROM OLD.data)::integer,
+                                                     extract(month FROM OLD.data)::integer, 'позиции смен');
+        END IF;
+        IF TG_OP <> 'DELETE' THEN
+            PERFORM accounts_dep.refuse_closed_month(extract(year FROM NEW.data)::integer,
+                                                     extract(month FROM NEW.data)::integer, 'позиции смен');
+        END IF;
+    ELSIF TG_TABLE_NAME = 'fatigue' THEN
+        IF TG_OP <> 'INSERT' THEN
+            PERFORM accounts_dep.refuse_closed_month(extract(year FROM OLD.d_date)::integer,
+                                                     extract(month FROM OLD.d_date)::integer,
+                                                     'записи хоз. работ и ср. сдельной');
+        END IF;
+        IF TG_OP <> 'DELETE' THEN
+            PERFORM accounts_dep.refuse_closed_month(extract(year FROM NEW.d_date)::integer,
+                                                     extract(month FROM NEW.d_date)::integer,
+                                                     'записи хоз. работ и ср. сдельной');
+        END IF;
+    ELSE
+        IF TG_OP <> 'INSERT' THEN
+            PERFORM accounts_dep.refuse_closed_month(OLD.year, OLD.month, 'часы табеля');
+        END IF;
+        IF TG_OP <> 'DELETE' THEN
+            PERFORM accounts_dep.refuse_closed_month(NEW.year, NEW.month, 'часы табеля');
+        END IF;
+    END IF;
+    IF TG_OP = 'DELETE' THEN
+        RETURN OLD;
+    END IF;
+    RETURN NEW;
+END
+$$;
+
+CREATE TRIGGER smena_closed_month
+BEFORE INSERT OR UPDATE OR DELETE ON accounts_dep.smena
+FOR EACH ROW EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE TRIGGER fatigue_closed_month
+BEFORE INSERT OR UPDATE OR DELETE ON accounts_dep.fatigue
+FOR EACH ROW EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE TRIGGER h_tabel_closed_month
+BEFORE INSERT OR UPDATE OR DELETE ON accounts_dep.h_tabel
+FOR EACH ROW EXECUTE FUNCTION accounts_dep.closed_month_guard();
+
 -- Build stamp of the newest program build that has run, and the decimal
 -- separator for numbers in SQL text. The program creates the one row.
 CREATE TABLE accounts_dep.ver (

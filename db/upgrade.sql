@@ -15,7 +15,10 @@
 --     0..24, pieces 0..1,000,000, defects not below 0; a maintenance record's
 --     hours 1..24;
 --   - one hours-sheet row per key (worker, year, month, shift, kind, night
---     flag, group).
+--     flag, group);
+--   - closed months: the table accounts_dep.closed_month and the triggers
+--     that keep a closed month's rows as they are (a step of its own at the
+--     end).
 --
 -- It is one statement, so it is done whole or not at all. Before it changes
 -- anything it looks for rows that break the new rules and for views of other
@@ -207,3 +210,81 @@ $$;
     END IF;
 END
 $upgrade$;
+
+-- Closed months (a second step, on its own and whole): the list of closed
+-- months and the triggers that refuse changes of their positions,
+-- maintenance-work records and hours-sheet rows. Made again as they stand in
+-- db/schema.sql at every run; rows of the list are kept.
+BEGIN;
+CREATE TABLE IF NOT EXISTS accounts_dep.closed_month (
+    year      integer NOT NULL,
+    month     integer NOT NULL CONSTRAINT closed_month_month_range CHECK (month BETWEEN 1 AND 12),
+    closed_at timestamp with time zone NOT NULL DEFAULT now(),
+    closed_by text NOT NULL DEFAULT session_user,
+    CONSTRAINT closed_month_pkey PRIMARY KEY (year, month)
+);
+
+-- Refuses a change of a closed month's rows with a sentence naming the month
+-- (SQLSTATE TB001, which the program shows as it stands). Runs with its
+-- owner's rights, so that a writer needs no right to the list of months.
+CREATE OR REPLACE FUNCTION accounts_dep.refuse_closed_month(y integer, m integer, what text) RETURNS void
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM accounts_dep.closed_month c WHERE c.year = y AND c.month = m) THEN
+        RAISE EXCEPTION 'Месяц «% % г.» закрыт: % этого месяца не добавляются, не изменяются и не удаляются. '
+                        'Открыть месяц может только полный доступ.',
+                        (ARRAY['январь', 'февраль', 'март', 'апрель', 'май', 'июнь', 'июль', 'август',
+                               'сентябрь', 'октябрь', 'ноябрь', 'декабрь'])[m], y, what
+            USING ERRCODE = 'TB001';
+    END IF;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION accounts_dep.closed_month_guard() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF TG_TABLE_NAME = 'smena' THEN
+        IF TG_OP <> 'INSERT' THEN
+            PERFORM accounts_dep.refuse_closed_month(extract(year FROM OLD.data)::integer,
+                                                     extract(month FROM OLD.data)::integer, 'позиции смен');
+        END IF;
+        IF TG_OP <> 'DELETE' THEN
+            PERFORM accounts_dep.refuse_closed_month(extract(year FROM NEW.data)::integer,
+                                                     extract(month FROM NEW.data)::integer, 'позиции смен');
+        END IF;
+    ELSIF TG_TABLE_NAME = 'fatigue' THEN
+        IF TG_OP <> 'INSERT' THEN
+            PERFORM accounts_dep.refuse_closed_month(extract(year FROM OLD.d_date)::integer,
+                                                     extract(month FROM OLD.d_date)::integer,
+                                                     'записи хоз. работ и ср. сдельной');
+        END IF;
+        IF TG_OP <> 'DELETE' THEN
+            PERFORM accounts_dep.refuse_closed_month(extract(year FROM NEW.d_date)::integer,
+                                                     extract(month FROM NEW.d_date)::integer,
+                                                     'записи хоз. работ и ср. сдельной');
+        END IF;
+    ELSE
+        IF TG_OP <> 'INSERT' THEN
+            PERFORM accounts_dep.refuse_closed_month(OLD.year, OLD.month, 'часы табеля');
+        END IF;
+        IF TG_OP <> 'DELETE' THEN
+            PERFORM accounts_dep.refuse_closed_month(NEW.year, NEW.month, 'часы табеля');
+        END IF;
+    END IF;
+    IF TG_OP = 'DELETE' THEN
+        RETURN OLD;
+    END IF;
+    RETURN NEW;
+END
+$$;
+
+CREATE OR REPLACE TRIGGER smena_closed_month
+BEFORE INSERT OR UPDATE OR DELETE ON accounts_dep.smena
+FOR EACH ROW EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE OR REPLACE TRIGGER fatigue_closed_month
+BEFORE INSERT OR UPDATE OR DELETE ON accounts_dep.fatigue
+FOR EACH ROW EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE OR REPLACE TRIGGER h_tabel_closed_month
+BEFORE INSERT OR UPDATE OR DELETE ON accounts_dep.h_tabel
+FOR EACH ROW EXECUTE FUNCTION accounts_dep.closed_month_guard();
+COMMIT;
