@@ -1,4 +1,6 @@
 #include "Unit1.h"
+#include "closedmonthsdialog.h"
+#include "exportfolder.h"
 #include "Unit11.h"
 #include "Unit25.h"
 #include "Unit3.h"
@@ -80,6 +82,9 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     N19 = N15->addAction(QStringLiteral("По номенклатуре"));
     N17 = N11->addAction(QStringLiteral("Общий табель"));
     N23 = N11->addAction(QStringLiteral("Общий табель ЗП"));
+    N11->addSeparator();
+    NClosedMonths = N11->addAction(QStringLiteral("Закрытие месяца…"));
+    NExportFolder = N11->addAction(QStringLiteral("Папка для книг Excel…"));
     N7 = MainMenu1->addMenu(QStringLiteral("Отчеты"));
     N10 = N7->addAction(QStringLiteral("Сводные отчеты"));
     N5 = MainMenu1->addAction(QStringLiteral("Выход"));
@@ -224,6 +229,11 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     connect(N19, &QAction::triggered, this, [] { Form31->showKind(7778, Clock::today()); });
     connect(N22, &QAction::triggered, this, [] { Form31->showKind(7777, Clock::today()); });
     connect(N23, &QAction::triggered, this, [] { Form30->showMonth(Clock::today()); });
+    connect(NClosedMonths, &QAction::triggered, this, [this] {
+        ClosedMonthsDialog dialog(this);
+        dialog.showFor(Clock::today().addMonths(-1));
+    });
+    connect(NExportFolder, &QAction::triggered, this, [this] { ExportFolder::choose(this); });
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
     selectShift(1);

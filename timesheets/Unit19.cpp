@@ -6,6 +6,7 @@
 #include "dberror.h"
 #include "dbgrid.h"
 #include "excelwriter.h"
+#include "exportfolder.h"
 #include "messages.h"
 #include "modal.h"
 #include "monthpicker.h"
@@ -31,7 +32,9 @@ namespace {
 QVector<GridColumn> gridColumns(const MonthRange &month)
 {
     QVector<GridColumn> c;
-    c.append({QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), 208});
+    c.append({QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), 160});
+    // The worker number tells two workers of one name apart.
+    c.append({QStringLiteral("w_id"), QStringLiteral("Таб. №"), 48, Qt::AlignRight | Qt::AlignVCenter});
     c += DayColumns::columns();
     c.append({QStringLiteral("summ"), QStringLiteral("Итого"), 47, Qt::AlignCenter});
     DayColumns::colour(c, month, false);
@@ -226,6 +229,8 @@ void TForm19::Button6Click()
 
 void TForm19::Button2Click()
 {
+    if (!ExportFolder::prepare(this, sharedExcelWriter(), month()))
+        return;
     WaitCursor wait;
     const HeldControls held({Picker, Button1, Button2, Button5, Button6});
     Timesheets::exportHours(sharedExcelWriter(), month(), [this](const QString &caption) { Button2->setText(caption); });

@@ -8,7 +8,7 @@ TForm30 *Form30 = nullptr;
 
 namespace {
 // Source columns of the grid (see columnsFor).
-enum Column { Name = 0, Sum = 1, GroupName = 2, SumWithout = 3 };
+enum Column { Name = 0, TabNo = 1, Sum = 2, GroupName = 3, SumWithout = 4 };
 } // namespace
 
 TForm30::TForm30(QWidget *parent) : GroupedSheetWindow(parent)
@@ -30,7 +30,8 @@ QVector<GridColumn> TForm30::columnsFor(const MonthRange &) const
 {
     const Qt::Alignment number = Qt::AlignRight | Qt::AlignVCenter;
     return {
-        {QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 438},
+        {QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 390},
+        {QStringLiteral("tab_no"), QStringLiteral("Таб. №"), 48, number},
         {QStringLiteral("sum_all"), QStringLiteral("Сумма"), 150, number, true, QStringLiteral("#0.00")},
         {QStringLiteral("s_nom"), QStringLiteral("Номенкл. гр."), 100, Qt::AlignLeft | Qt::AlignVCenter, false},
         {QStringLiteral("sum_all_12"), QStringLiteral("Сумма без РК"), 150, number, true, QStringLiteral("#0.00")},

@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 
 // The timesheets by nomenclature group and the general payroll timesheet:
@@ -100,6 +101,8 @@ class TestGroups : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // The workbooks' folder is chosen: the windows export at once.
+        Spreadsheet::setExportFolder(QDir::temp().filePath(QStringLiteral("tabel-test-books")));
         db = new TestDb(QStringLiteral("groups"));
         Factory f(*db);
         cabinets = f.group(QStringLiteral("Шкафы"));

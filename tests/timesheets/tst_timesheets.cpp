@@ -69,6 +69,8 @@ class TestTimesheets : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // The workbooks' folder is chosen: the windows export at once.
+        Spreadsheet::setExportFolder(QDir::temp().filePath(QStringLiteral("tabel-test-books")));
         db = new TestDb(QStringLiteral("timesheets"));
         Factory f(*db);
         groupA = f.group(QStringLiteral("Шкафы"));
@@ -282,14 +284,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<Variant>("variant");
         QTest::addColumn<QString>("row");
+        // The worker number stands beside the name.
         QTest::newRow("piecework") << Variant::Piecework
-                                   << QStringLiteral("Андреев А.||8||||9||||||||||||||||||||||||||4|21|164.83|7.85");
+                                   << QStringLiteral("Андреев А.|%1||8||||9||||||||||||||||||||||||||4|21|164.83|7.85").arg(a);
         QTest::newRow("general") << Variant::General
-                                 << QStringLiteral("Андреев А.||8||11||9||||||||||||||||||||||||||4|32|2265.83");
+                                 << QStringLiteral("Андреев А.|%1||8||11||9||||||||||||||||||||||||||4|32|2265.83").arg(a);
         QTest::newRow("maintenance") << Variant::Maintenance
-                                     << QStringLiteral("Андреев А.|дн.|||8|||||||||||||||||||||||||||||8|1500.00|187.50");
+                                     << QStringLiteral("Андреев А.|%1|дн.|||8|||||||||||||||||||||||||||||8|1500.00|187.50").arg(a);
         QTest::newRow("average") << Variant::Average
-                                 << QStringLiteral("Борисов Б.|дн.|||||||||||||||||||||||||||||||6|6|599.94|99.99");
+                                 << QStringLiteral("Борисов Б.|%1|дн.|||||||||||||||||||||||||||||||6|6|599.94|99.99").arg(b);
     }
     void moneyExport()
     {
@@ -304,7 +307,7 @@ private Q_SLOTS:
         form27->Button2Click();
         const QVector<QStringList> grid = app.grid(1);
         QCOMPARE(grid.value(0).value(0), QStringLiteral("Декабрь 2026"));
-        QStringList heading{QStringLiteral("Фамилия И.О."), QString()};
+        QStringList heading{QStringLiteral("Фамилия И.О."), QStringLiteral("Таб. №"), QString()};
         for (int d = 1; d <= 31; ++d)
             heading << QString::number(d);
         heading << QStringLiteral("Итого (ч.)") << QStringLiteral("Итого (р.)");
@@ -312,11 +315,27 @@ private Q_SLOTS:
             heading << QStringLiteral("Час (р.)");
         QCOMPARE(grid.value(1), heading);
         QCOMPARE(grid.value(2).join(QLatin1Char('|')), row);
-        QCOMPARE(grid.size(), n + 2);
-        // Only names and headings are text; the numbers are numbers.
-        const auto *numberCell = app.cell(1, 3, 35);
-        QVERIFY(numberCell && numberCell->numberFormat != QLatin1String("@"));
+        // Under the rows, after an empty one, the window's four totals of
+        // the month, each as the window shows it.
+        QCOMPARE(grid.size(), n + 7);
+        QCOMPARE(grid.value(n + 2), QStringList());
+        QStringList titles, amounts;
+        for (int r = n + 3; r <= n + 6; ++r) {
+            titles << grid.value(r).value(0);
+            amounts << Timesheets::moneyText(grid.value(r).value(35));
+        }
+        QCOMPARE(titles, (QStringList{QStringLiteral("Сделка:"), QStringLiteral("Хоз. работы:"),
+                                      QStringLiteral("Ср. сдельная:"), QStringLiteral("Итого:")}));
+        QCOMPARE(amounts, (QStringList{form27->LabelPrice->text(), form27->LabelPrice7->text(),
+                                       form27->LabelPrice8->text(), form27->LabelAll->text()}));
+        // Only names and headings are text; the numbers are numbers, money
+        // with thousands in groups and two decimals.
+        const auto *numberCell = app.cell(1, 3, 36);
+        QVERIFY(numberCell && numberCell->numberFormat == Spreadsheet::kMoneyFormat);
+        QVERIFY(app.cell(1, 3, 35)->numberFormat.isEmpty());
         QCOMPARE(app.cell(1, 3, 1)->numberFormat, QStringLiteral("@"));
+        QVERIFY(app.calls.contains(QStringLiteral("WorkSheets(1).PageSetup: закреплено строк 2, столбцов 2, альбомная, "
+                                                  "по ширине страницы, повтор строк 1-2")));
         QCOMPARE(form27->Button2->text(), QStringLiteral("Excel (%1 из %1)").arg(n));
         QCOMPARE(form27->current()->recNo(), n); // back where it was
         QVERIFY(boxes.boxes.isEmpty());
@@ -333,14 +352,19 @@ private Q_SLOTS:
         const QVector<QStringList> grid = app.grid(1);
         QCOMPARE(grid.value(0).value(0), QStringLiteral("Декабрь 2026"));
         QCOMPARE(grid.value(1).value(0), QStringLiteral("Фамилия И.О."));
-        QCOMPARE(grid.value(1).value(32), QStringLiteral("Итого"));
-        // Every worker with hours sheet rows, c included; all kinds of row count.
-        QCOMPARE(grid.size(), 5);
+        QCOMPARE(grid.value(1).value(1), QStringLiteral("Таб. №"));
+        QCOMPARE(grid.value(1).value(33), QStringLiteral("Итого"));
+        // Every worker with hours sheet rows, c included; all kinds of row
+        // count; then the month's total line.
+        QCOMPARE(grid.size(), 6);
         QCOMPARE(grid.value(2).value(0), QStringLiteral("Андреев А."));
-        QCOMPARE(grid.value(2).value(32), QStringLiteral("32")); // 21 of shifts, 11 of maintenance work
-        QCOMPARE(grid.value(3).value(32), QStringLiteral("6"));
+        QCOMPARE(grid.value(2).value(1), QString::number(a));
+        QCOMPARE(grid.value(2).value(33), QStringLiteral("32")); // 21 of shifts, 11 of maintenance work
+        QCOMPARE(grid.value(3).value(33), QStringLiteral("6"));
         QCOMPARE(grid.value(4).value(0), QStringLiteral("Васильев В."));
-        QCOMPARE(grid.value(4).value(7), QStringLiteral("5"));
+        QCOMPARE(grid.value(4).value(8), QStringLiteral("5"));
+        QCOMPARE(grid.value(5).value(0), QStringLiteral("ИТОГО:"));
+        QCOMPARE(grid.value(5).value(33), QStringLiteral("43"));
         QCOMPARE(form19->Button2->text(), QStringLiteral("Excel (3 из 3)"));
         QVERIFY(!Form15->H_Tabel->isOpen());
         form19->closeQueries();
