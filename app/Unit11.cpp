@@ -97,7 +97,7 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     // Whole non-negative numbers, checked when saving: what is typed stays
     // as typed, so "1,5" is refused, never read as 15.
     for (QLineEdit *e : {Edit3, Edit4, Edit6, Edit5}) {
-        prepareWholeNumberEdit(e, 12);
+        prepareWholeNumberEdit(e, 20);
         e->setMaximumWidth(110);
     }
     Edit3->installEventFilter(this);

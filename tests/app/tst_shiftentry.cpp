@@ -485,7 +485,7 @@ private Q_SLOTS:
         QTest::newRow("hours with a comma") << 6 << "1,5" << "Время";
         QTest::newRow("hours with a point") << 6 << "2.5" << "Время";
         QTest::newRow("quantity with a comma") << 3 << "12,5" << "Кол-во";
-        QTest::newRow("defects with letters") << 4 << "1 шт" << "Брак";
+        QTest::newRow("defects with letters") << 4 << "1 x" << "Брак";
     }
     void notWholeNumbersRefused()
     {

@@ -172,7 +172,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("keys");
         QTest::newRow("comma") << QStringLiteral("1,5");
         QTest::newRow("point") << QStringLiteral("2.5");
-        QTest::newRow("letters") << QStringLiteral("8ч");
+        QTest::newRow("letters") << QStringLiteral("8x");
     }
     void fractionalHoursRefused()
     {

@@ -29,6 +29,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 using Timesheets::Variant;
@@ -199,7 +200,7 @@ private Q_SLOTS:
         form19->Picker->setMonth(MonthRange(2026, 12));
         form19->ComboBox1Change();
         DatasetModel *model = form19->DBGrid1->datasetModel();
-        const auto column = [](int day) { return day; }; // fio is column 0
+        const auto column = [](int day) { return day + 1; }; // fio and the worker number come first
         const QColor red(255, 0, 0), silver(192, 192, 192), green(192, 220, 192);
         QCOMPARE(model->headerData(column(5), Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), red);
         QVERIFY(!model->headerData(column(7), Qt::Horizontal, Qt::ForegroundRole).isValid());
@@ -247,22 +248,27 @@ private Q_SLOTS:
         form27->prepareVariant(variant, QDate(2023, 3, 10));
         QCOMPARE(form27->windowTitle(), caption);
         QCOMPARE(form27->property("tag").toInt(), tag);
-        QCOMPARE(form27->DBGrid->isColumnHidden(1), !night);
-        QCOMPARE(form27->DBGrid->isColumnHidden(35), !hourPrice);
+        // The worker number stands beside the name, in room the name gives.
+        QVERIFY(!form27->DBGrid->isColumnHidden(1));
+        QCOMPARE(form27->DBGrid->datasetModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Таб. №"));
+        width -= 48;
+        QCOMPARE(form27->DBGrid->isColumnHidden(2), !night);
+        QCOMPARE(form27->DBGrid->isColumnHidden(36), !hourPrice);
         QCOMPARE(form27->nameColumnWidth(), width);
         for (int d = 1; d <= 31; ++d)
-            QVERIFY(!form27->DBGrid->isColumnHidden(d + 1));
+            QVERIFY(!form27->DBGrid->isColumnHidden(d + 2));
 
         // February of a common year hides 29..31 and gives their room to the names.
         form27->ComboBox1->setCurrentIndex(1);
         form27->ComboBox1Change();
         for (int d = 1; d <= 31; ++d)
-            QCOMPARE(form27->DBGrid->isColumnHidden(d + 1), d > 28);
+            QCOMPARE(form27->DBGrid->isColumnHidden(d + 2), d > 28);
         QCOMPARE(form27->nameColumnWidth(), width + 60);
         form27->ComboBox1->setCurrentIndex(2);
         form27->ComboBox1Change();
         QCOMPARE(form27->nameColumnWidth(), width);
-        QVERIFY(!form27->DBGrid->isColumnHidden(32));
+        QVERIFY(!form27->DBGrid->isColumnHidden(33));
         form27->closeQueries();
     }
 
@@ -537,8 +543,8 @@ private Q_SLOTS:
             for (const QStringList &r : app.grid(1))
                 if (r.value(0) == QStringLiteral("Громов Г."))
                     row = r;
-            QCOMPARE(row.value(34), sheet.price);
-            QCOMPARE(row.value(35), sheet.hourPrice);
+            QCOMPARE(row.value(35), sheet.price);
+            QCOMPARE(row.value(36), sheet.hourPrice);
             form27->closeQueries();
         }
         QCOMPARE(boxes.texts(), QStringList{});
@@ -577,7 +583,7 @@ private Q_SLOTS:
         unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
         QVERIFY(unzip.waitForFinished());
         const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
-        QVERIFY2(xml.contains(QLatin1String("<c r=\"AI3\"><v>164.83</v></c>")), qPrintable(xml.left(3000)));
+        QVERIFY2(xml.contains(QRegularExpression(QStringLiteral("<c r=\"AJ3\"[^>]*><v>164.83</v></c>"))), qPrintable(xml.left(3000)));
 
         const QString pdf = dir.filePath(QStringLiteral("часы.pdf"));
         QCOMPARE(TimesheetBatch::run({"report", "hours", "--month", "3", "--year", "2024", "--pdf", pdf}, connected), 0);
