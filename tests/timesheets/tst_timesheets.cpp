@@ -30,6 +30,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QFileDialog>
 #include <QTest>
 
 using Timesheets::Variant;
@@ -346,6 +348,53 @@ private Q_SLOTS:
         QCOMPARE(form27->current()->recNo(), n); // back where it was
         QVERIFY(boxes.boxes.isEmpty());
         form27->closeQueries();
+    }
+
+    // The first "Excel" asks for the workbooks' folder, later ones use it;
+    // the workbook is named after the window and the month.
+    void workbookFolderAndName()
+    {
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(QStringLiteral("Книги"));
+        QSettings().remove(QStringLiteral("Книги Excel/папка"));
+        QVERIFY(!Spreadsheet::exportFolderChosen());
+        QStringList opened;
+        const Spreadsheet::Opener previous = Spreadsheet::setOpener([&opened](const QString &file) {
+            opened << file;
+            return true;
+        });
+        int asked = 0;
+        {
+            // Leaving the question exports nothing; the next "Excel" asks again.
+            Modal::Scope leave([&](QDialog *) {
+                ++asked;
+                return int(QDialog::Rejected);
+            });
+            form27->prepareVariant(Variant::Piecework, QDate(2026, 12, 12));
+            form27->Button2Click();
+            QCOMPARE(asked, 1);
+            QVERIFY(opened.isEmpty());
+        }
+        {
+            Modal::Scope scope([&](QDialog *d) {
+                auto *chooser = qobject_cast<QFileDialog *>(d);
+                if (!chooser)
+                    return int(QDialog::Rejected);
+                ++asked;
+                QDir().mkpath(chosen);
+                chooser->selectFile(chosen);
+                return int(QDialog::Accepted);
+            });
+            form27->Button2Click();
+            form27->Button2Click();
+        }
+        Spreadsheet::setOpener(previous);
+        QCOMPARE(asked, 2);
+        QCOMPARE(QDir(Spreadsheet::exportFolder()), QDir(chosen));
+        QCOMPARE(opened, (QStringList{QDir(chosen).filePath(QStringLiteral("2026-12 Табель сделка.xlsx")),
+                                      QDir(chosen).filePath(QStringLiteral("2026-12 Табель сделка (2).xlsx"))}));
+        form27->closeQueries();
+        Spreadsheet::setExportFolder(QDir::temp().filePath(QStringLiteral("tabel-test-books")));
     }
 
     void hoursExport()
