@@ -224,67 +224,60 @@ CREATE TABLE IF NOT EXISTS accounts_dep.closed_month (
     CONSTRAINT closed_month_pkey PRIMARY KEY (year, month)
 );
 
--- Refuses a change of a closed month's rows with a sentence naming the month
--- (SQLSTATE TB001, which the program shows as it stands). Runs with its
--- owner's rights, so that a writer needs no right to the list of months.
-CREATE OR REPLACE FUNCTION accounts_dep.refuse_closed_month(y integer, m integer, what text) RETURNS void
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+-- Refuses a statement that added, changed or removed a row of a closed
+-- month (by the row's old or new day) with a sentence naming the month
+-- (SQLSTATE TB001, which the program shows as it stands); the whole
+-- statement is undone. Checked once per statement over the rows it touched,
+-- so a month's rebuild or a product's delete pays one look-up, not one per
+-- row. Runs with its owner's rights: a writer needs no right to the list.
+CREATE OR REPLACE FUNCTION accounts_dep.closed_month_guard() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    months CONSTANT text := CASE TG_TABLE_NAME
+        WHEN 'h_tabel' THEN 'r.year AS y, r.month AS m'
+        WHEN 'smena' THEN 'extract(year FROM r.data)::integer AS y, extract(month FROM r.data)::integer AS m'
+        ELSE 'extract(year FROM r.d_date)::integer AS y, extract(month FROM r.d_date)::integer AS m' END;
+    touched CONSTANT text := CASE TG_OP
+        WHEN 'INSERT' THEN 'SELECT * FROM new_rows'
+        WHEN 'DELETE' THEN 'SELECT * FROM old_rows'
+        ELSE 'SELECT * FROM old_rows UNION ALL SELECT * FROM new_rows' END;
+    what CONSTANT text := CASE TG_TABLE_NAME
+        WHEN 'smena' THEN 'позиции смен'
+        WHEN 'fatigue' THEN 'записи хоз. работ и ср. сдельной'
+        ELSE 'часы табеля' END;
+    hit record;
 BEGIN
-    IF EXISTS (SELECT 1 FROM accounts_dep.closed_month c WHERE c.year = y AND c.month = m) THEN
+    EXECUTE format('SELECT c.year, c.month FROM (SELECT DISTINCT %s FROM (%s) r) t '
+                   'JOIN accounts_dep.closed_month c ON c.year = t.y AND c.month = t.m '
+                   'ORDER BY c.year, c.month LIMIT 1', months, touched)
+       INTO hit;
+    IF hit.year IS NOT NULL THEN
         RAISE EXCEPTION 'Месяц «% % г.» закрыт: % этого месяца не добавляются, не изменяются и не удаляются. '
                         'Открыть месяц может только полный доступ.',
                         (ARRAY['январь', 'февраль', 'март', 'апрель', 'май', 'июнь', 'июль', 'август',
-                               'сентябрь', 'октябрь', 'ноябрь', 'декабрь'])[m], y, what
+                               'сентябрь', 'октябрь', 'ноябрь', 'декабрь'])[hit.month], hit.year, what
             USING ERRCODE = 'TB001';
     END IF;
+    RETURN NULL;
 END
 $$;
 
-CREATE OR REPLACE FUNCTION accounts_dep.closed_month_guard() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-    IF TG_TABLE_NAME = 'smena' THEN
-        IF TG_OP <> 'INSERT' THEN
-            PERFORM accounts_dep.refuse_closed_month(extract(year FROM OLD.data)::integer,
-                                                     extract(month FROM OLD.data)::integer, 'позиции смен');
-        END IF;
-        IF TG_OP <> 'DELETE' THEN
-            PERFORM accounts_dep.refuse_closed_month(extract(year FROM NEW.data)::integer,
-                                                     extract(month FROM NEW.data)::integer, 'позиции смен');
-        END IF;
-    ELSIF TG_TABLE_NAME = 'fatigue' THEN
-        IF TG_OP <> 'INSERT' THEN
-            PERFORM accounts_dep.refuse_closed_month(extract(year FROM OLD.d_date)::integer,
-                                                     extract(month FROM OLD.d_date)::integer,
-                                                     'записи хоз. работ и ср. сдельной');
-        END IF;
-        IF TG_OP <> 'DELETE' THEN
-            PERFORM accounts_dep.refuse_closed_month(extract(year FROM NEW.d_date)::integer,
-                                                     extract(month FROM NEW.d_date)::integer,
-                                                     'записи хоз. работ и ср. сдельной');
-        END IF;
-    ELSE
-        IF TG_OP <> 'INSERT' THEN
-            PERFORM accounts_dep.refuse_closed_month(OLD.year, OLD.month, 'часы табеля');
-        END IF;
-        IF TG_OP <> 'DELETE' THEN
-            PERFORM accounts_dep.refuse_closed_month(NEW.year, NEW.month, 'часы табеля');
-        END IF;
-    END IF;
-    IF TG_OP = 'DELETE' THEN
-        RETURN OLD;
-    END IF;
-    RETURN NEW;
-END
-$$;
-
-CREATE OR REPLACE TRIGGER smena_closed_month
-BEFORE INSERT OR UPDATE OR DELETE ON accounts_dep.smena
-FOR EACH ROW EXECUTE FUNCTION accounts_dep.closed_month_guard();
-CREATE OR REPLACE TRIGGER fatigue_closed_month
-BEFORE INSERT OR UPDATE OR DELETE ON accounts_dep.fatigue
-FOR EACH ROW EXECUTE FUNCTION accounts_dep.closed_month_guard();
-CREATE OR REPLACE TRIGGER h_tabel_closed_month
-BEFORE INSERT OR UPDATE OR DELETE ON accounts_dep.h_tabel
-FOR EACH ROW EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE OR REPLACE TRIGGER smena_closed_month_insert AFTER INSERT ON accounts_dep.smena
+REFERENCING NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE OR REPLACE TRIGGER smena_closed_month_update AFTER UPDATE ON accounts_dep.smena
+REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE OR REPLACE TRIGGER smena_closed_month_delete AFTER DELETE ON accounts_dep.smena
+REFERENCING OLD TABLE AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE OR REPLACE TRIGGER fatigue_closed_month_insert AFTER INSERT ON accounts_dep.fatigue
+REFERENCING NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE OR REPLACE TRIGGER fatigue_closed_month_update AFTER UPDATE ON accounts_dep.fatigue
+REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE OR REPLACE TRIGGER fatigue_closed_month_delete AFTER DELETE ON accounts_dep.fatigue
+REFERENCING OLD TABLE AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE OR REPLACE TRIGGER h_tabel_closed_month_insert AFTER INSERT ON accounts_dep.h_tabel
+REFERENCING NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE OR REPLACE TRIGGER h_tabel_closed_month_update AFTER UPDATE ON accounts_dep.h_tabel
+REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE OR REPLACE TRIGGER h_tabel_closed_month_delete AFTER DELETE ON accounts_dep.h_tabel
+REFERENCING OLD TABLE AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
 COMMIT;
