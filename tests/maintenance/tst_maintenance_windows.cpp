@@ -103,7 +103,8 @@ private Q_SLOTS:
     {
         Program::resetForTests();
         Clock::setTodayForTests(monday);
-        db.exec(QStringLiteral("delete from accounts_dep.fatigue; delete from accounts_dep.h_tabel"));
+        db.exec(QStringLiteral("delete from accounts_dep.closed_month; delete from accounts_dep.fatigue; "
+                               "delete from accounts_dep.h_tabel"));
         QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
         QVERIFY(login());
     }
@@ -191,6 +192,30 @@ private Q_SLOTS:
                 QVERIFY2(boxes.texts().first().contains(QStringLiteral("«%1»").arg(keys)), qPrintable(boxes.texts().first()));
                 QVERIFY(boxes.texts().first().contains(QStringLiteral("целое число")));
                 QVERIFY(Form24->result() != int(QDialog::Accepted));
+            });
+        });
+        QCOMPARE(records(), 0);
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel")).toInt(), 0);
+    }
+
+    // A record of a closed month is refused by the database; the foreman
+    // reads which month is closed, nothing is written, the dialog stays.
+    void closedMonthRefused()
+    {
+        db.exec(QStringLiteral("insert into accounts_dep.closed_month(year, month) values (2026, 12)"));
+        Form1->DateT->setDate(monday);
+        inList([&] {
+            inDialog(&TForm25::Button5Click, [&] {
+                pickWorker(worker);
+                pickGroup(castings);
+                Form24->Edit6->setText(QStringLiteral("4"));
+                Msg::Recorder boxes;
+                Form24->Button1Click();
+                QCOMPARE(boxes.boxes.size(), 1);
+                QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("Месяц «декабрь 2026 г.» закрыт")),
+                         qPrintable(boxes.texts().first()));
+                QVERIFY(Form24->result() != int(QDialog::Accepted));
+                QCOMPARE(Form24->Edit6->text(), QStringLiteral("4"));
             });
         });
         QCOMPARE(records(), 0);
