@@ -17,6 +17,7 @@ ClosedMonthsDialog::ClosedMonthsDialog(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Закрытие месяца"));
     Months = new MonthPicker(MonthPicker::Years::Fixed, this);
     State = new QLabel(this);
+    State->setWordWrap(true);
     State->setAccessibleName(QStringLiteral("Состояние месяца"));
     auto *listLabel = new QLabel(QStringLiteral("&Список закрытых месяцев:"), this);
     Closed = new QListWidget(this);
