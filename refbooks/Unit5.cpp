@@ -18,13 +18,15 @@ TForm5::TForm5(QWidget *parent)
                   QStringLiteral("Список рабочих"),
                   {
                       {QStringLiteral("fio"), QStringLiteral("ФИО"), 300},
+                      // Tells two workers of one name apart when picking.
+                      {QStringLiteral("id"), QStringLiteral("Таб. №"), 60, Qt::AlignRight | Qt::AlignVCenter},
                       {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 300},
                   }},
                  DataModule6->Workers, parent)
 {
 
-    // Fixed size: the two columns and the grid's frame and scroll bar.
-    setFixedSize(660, 480);
+    // Fixed size: the three columns and the grid's frame and scroll bar.
+    setFixedSize(720, 480);
 
     connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm5::Button2Click);

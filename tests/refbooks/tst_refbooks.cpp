@@ -188,9 +188,11 @@ private Q_SLOTS:
             QCOMPARE(Form5->Button2->text(), QStringLiteral("Выбрать"));
             QVERIFY(Form5->Button2->isDefault());
             QCOMPARE(Form5->DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ФИО"));
-            QCOMPARE(Form5->DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Должность"));
+            // The worker number tells namesakes apart.
+            QCOMPARE(Form5->DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Таб. №"));
+            QCOMPARE(Form5->DBGrid1->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Должность"));
             QCOMPARE(Form5->DBGrid1->columnWidth(0), 300);
-            QCOMPARE(Form5->DBGrid1->columnWidth(1), 300);
+            QCOMPARE(Form5->DBGrid1->columnWidth(2), 300);
             QVERIFY(DataModule6->Workers.locate(QStringLiteral("id"), petrov));
             Form5->Button2Click();
         });
