@@ -2,6 +2,8 @@
 #include "dberror.h"
 #include "sqltext.h"
 
+#include <QCollator>
+#include <algorithm>
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -164,7 +166,16 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a.toString() == b.toString();
 }
 
-// LIKE with '%' or '*' for any text, compared without regard to letter case.
+// A letter as a search compares it: without regard to case, and "ё" as
+// "е" (names are written both ways: "Ковалев" must find "Ковалёв").
+QChar searchFolded(QChar c)
+{
+    const QChar folded = c.toCaseFolded();
+    return folded == u'ё' ? QChar(u'е') : folded;
+}
+
+// LIKE with '%' or '*' for any text, compared without regard to letter case
+// and with "ё" read as "е".
 bool likeMatch(QStringView text, QStringView pattern)
 {
     qsizetype t = 0, p = 0, starP = -1, starT = 0;
@@ -172,7 +183,7 @@ bool likeMatch(QStringView text, QStringView pattern)
         if (p < pattern.size() && (pattern[p] == u'%' || pattern[p] == u'*')) {
             starP = p++;
             starT = t;
-        } else if (p < pattern.size() && pattern[p].toCaseFolded() == text[t].toCaseFolded()) {
+        } else if (p < pattern.size() && searchFolded(pattern[p]) == searchFolded(text[t])) {
             ++p;
             ++t;
         } else if (starP >= 0) {
@@ -549,8 +560,68 @@ void Dataset::applyFilter()
         for (int row = 0; row < rowTotal(); ++row)
             if (!on || matches(row, conds))
                 m_visible.append(row);
+        sortVisible();
     }
     m_current = m_visible.isEmpty() ? -1 : 0;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_current + 1);
+}
+
+void Dataset::sortVisible()
+{
+    const int column = m_sortField.isEmpty() ? -1 : fieldIndex(m_sortField);
+    if (column < 0) {
+        std::sort(m_visible.begin(), m_visible.end());
+        return;
+    }
+    // One kind of key for the whole column, so that the order is one order:
+    // numbers when every value is a number, dates, or else words.
+    enum class Key { Number, Date, Word } key = Key::Number;
+    for (int row : std::as_const(m_visible)) {
+        const QVariant v = m_rows->value(row, column);
+        if (v.isNull())
+            continue;
+        const int type = v.metaType().id();
+        if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
+            key = Key::Date;
+            break;
+        }
+        bool number = false;
+        v.toString().toDouble(&number);
+        if (!number) {
+            key = Key::Word;
+            break;
+        }
+    }
+    QCollator words{QLocale(QLocale::Russian, QLocale::Russia)};
+    words.setCaseSensitivity(Qt::CaseInsensitive);
+    words.setNumericMode(true); // "Гайка М8" before "Гайка М10"
+    const auto less = [&](int a, int b) {
+        const QVariant x = m_rows->value(a, column), y = m_rows->value(b, column);
+        if (x.isNull() || y.isNull())
+            return x.isNull() && !y.isNull();
+        switch (key) {
+        case Key::Number: return x.toString().toDouble() < y.toString().toDouble();
+        case Key::Date: return x.toDateTime() < y.toDateTime();
+        case Key::Word: break;
+        }
+        return words.compare(x.toString().trimmed(), y.toString().trimmed()) < 0;
+    };
+    // Equal keys keep the server's order, in both directions.
+    std::stable_sort(m_visible.begin(), m_visible.end(), [&](int a, int b) {
+        return m_sortOrder == Qt::AscendingOrder ? less(a, b) : less(b, a);
+    });
+}
+
+void Dataset::setSort(const QString &field, Qt::SortOrder order)
+{
+    m_sortField = field;
+    m_sortOrder = order;
+    if (!m_open)
+        return;
+    const int underlying = m_current >= 0 ? m_visible[m_current] : -1;
+    sortVisible();
+    m_current = underlying < 0 ? (m_visible.isEmpty() ? -1 : 0) : int(m_visible.indexOf(underlying));
     Q_EMIT rowsReset();
     Q_EMIT currentChanged(m_current + 1);
 }
