@@ -4,6 +4,8 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <optional>
+#include <vector>
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -593,24 +595,41 @@ void Dataset::sortVisible()
             break;
         }
     }
+    // Each row's key is made once: a comparison then costs no conversion.
     QCollator words{QLocale(QLocale::Russian, QLocale::Russia)};
     words.setCaseSensitivity(Qt::CaseInsensitive);
     words.setNumericMode(true); // "Гайка М8" before "Гайка М10"
-    const auto less = [&](int a, int b) {
-        const QVariant x = m_rows->value(a, column), y = m_rows->value(b, column);
-        if (x.isNull() || y.isNull())
-            return x.isNull() && !y.isNull();
-        switch (key) {
-        case Key::Number: return x.toString().toDouble() < y.toString().toDouble();
-        case Key::Date: return x.toDateTime() < y.toDateTime();
-        case Key::Word: break;
+    struct Keyed {
+        int row;
+        bool null;
+        double number;
+        std::optional<QCollatorSortKey> word;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(m_visible.size());
+    for (int row : std::as_const(m_visible)) {
+        const QVariant v = m_rows->value(row, column);
+        Keyed k{row, v.isNull(), 0, std::nullopt};
+        if (!k.null) {
+            switch (key) {
+            case Key::Number: k.number = v.toString().toDouble(); break;
+            case Key::Date: k.number = double(v.toDateTime().toMSecsSinceEpoch()); break;
+            case Key::Word: k.word = words.sortKey(v.toString().trimmed()); break;
+            }
         }
-        return words.compare(x.toString().trimmed(), y.toString().trimmed()) < 0;
+        keyed.push_back(std::move(k));
+    }
+    const auto less = [key](const Keyed &x, const Keyed &y) {
+        if (x.null || y.null)
+            return x.null && !y.null;
+        return key == Key::Word ? x.word->compare(*y.word) < 0 : x.number < y.number;
     };
     // Equal keys keep the server's order, in both directions.
-    std::stable_sort(m_visible.begin(), m_visible.end(), [&](int a, int b) {
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
         return m_sortOrder == Qt::AscendingOrder ? less(a, b) : less(b, a);
     });
+    for (qsizetype i = 0; i < m_visible.size(); ++i)
+        m_visible[i] = keyed[size_t(i)].row;
 }
 
 void Dataset::setSort(const QString &field, Qt::SortOrder order)
