@@ -19,6 +19,8 @@
 #include "dberror.h"
 #include "dbgrid.h"
 #include "shiftentry.h"
+#include "listkeys.h"
+#include "messageboxes.h"
 #include "messages.h"
 #include "modal.h"
 #include "waitcursor.h"
@@ -65,34 +67,34 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     resize(1280, 720);
 
     MainMenu1 = new QMenuBar(this);
-    N2 = MainMenu1->addMenu(QStringLiteral("Справочники"));
-    N1 = N2->addAction(QStringLiteral("Рабочие"));
-    N3 = N2->addAction(QStringLiteral("Изделия"));
-    N4 = N2->addAction(QStringLiteral("Цены"));
-    N6 = N2->addAction(QStringLiteral("Операции"));
-    N8 = N2->addAction(QStringLiteral("Ном. группы"));
-    N11 = MainMenu1->addMenu(QStringLiteral("Табель"));
-    N9 = N11->addAction(QStringLiteral("Табель сделка"));
-    N13 = N11->addAction(QStringLiteral("Табель по сменам"));
-    N14 = N11->addMenu(QStringLiteral("Табель хоз. работ"));
-    N20 = N14->addAction(QStringLiteral("По людям"));
-    N22 = N14->addAction(QStringLiteral("По номенклатуре"));
-    N15 = N11->addMenu(QStringLiteral("Табель ср. сдельная"));
-    N18 = N15->addAction(QStringLiteral("По людям"));
-    N19 = N15->addAction(QStringLiteral("По номенклатуре"));
-    N17 = N11->addAction(QStringLiteral("Общий табель"));
-    N23 = N11->addAction(QStringLiteral("Общий табель ЗП"));
+    N2 = MainMenu1->addMenu(QStringLiteral("&Справочники"));
+    N1 = N2->addAction(QStringLiteral("&Рабочие"));
+    N3 = N2->addAction(QStringLiteral("&Изделия"));
+    N4 = N2->addAction(QStringLiteral("&Цены"));
+    N6 = N2->addAction(QStringLiteral("&Операции"));
+    N8 = N2->addAction(QStringLiteral("&Ном. группы"));
+    N11 = MainMenu1->addMenu(QStringLiteral("&Табель"));
+    N9 = N11->addAction(QStringLiteral("Табель &сделка"));
+    N13 = N11->addAction(QStringLiteral("Табель по с&менам"));
+    N14 = N11->addMenu(QStringLiteral("Табель &хоз. работ"));
+    N20 = N14->addAction(QStringLiteral("По &людям"));
+    N22 = N14->addAction(QStringLiteral("По &номенклатуре"));
+    N15 = N11->addMenu(QStringLiteral("Табель ср. с&дельная"));
+    N18 = N15->addAction(QStringLiteral("По &людям"));
+    N19 = N15->addAction(QStringLiteral("По &номенклатуре"));
+    N17 = N11->addAction(QStringLiteral("&Общий табель"));
+    N23 = N11->addAction(QStringLiteral("Общий табель &ЗП"));
     N11->addSeparator();
-    NClosedMonths = N11->addAction(QStringLiteral("Закрытие месяца…"));
-    NExportFolder = N11->addAction(QStringLiteral("Папка для книг Excel…"));
-    N7 = MainMenu1->addMenu(QStringLiteral("Отчеты"));
-    N10 = N7->addAction(QStringLiteral("Сводные отчеты"));
-    N5 = MainMenu1->addAction(QStringLiteral("Выход"));
+    NClosedMonths = N11->addAction(QStringLiteral("За&крытые месяцы…"));
+    NExportFolder = N11->addAction(QStringLiteral("&Папка для книг Excel…"));
+    N7 = MainMenu1->addMenu(QStringLiteral("&Отчеты"));
+    N10 = N7->addAction(QStringLiteral("&Сводные отчеты"));
+    N5 = MainMenu1->addAction(QStringLiteral("В&ыход"));
 
-    RadioButton1 = new QRadioButton(QStringLiteral("Смена №1"), this);
-    RadioButton2 = new QRadioButton(QStringLiteral("Смена №2"), this);
-    RadioButton3 = new QRadioButton(QStringLiteral("Смена №3"), this);
-    RadioButton4 = new QRadioButton(QStringLiteral("Переработка"), this);
+    RadioButton1 = new QRadioButton(QStringLiteral("Смена №&1"), this);
+    RadioButton2 = new QRadioButton(QStringLiteral("Смена №&2"), this);
+    RadioButton3 = new QRadioButton(QStringLiteral("Смена №&3"), this);
+    RadioButton4 = new QRadioButton(QStringLiteral("&Переработка"), this);
     RadioButton1->setChecked(true);
 
     auto *dateLabel = new QLabel(QStringLiteral("&Дата:"), this);
@@ -104,7 +106,7 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     DateT->setAccessibleName(QStringLiteral("Дата"));
     DateT->installEventFilter(this);
 
-    CBox1 = new QCheckBox(QStringLiteral("Выходной"), this);
+    CBox1 = new QCheckBox(QStringLiteral("&Выходной"), this);
 
     auto *top = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{RadioButton1, RadioButton2, RadioButton3, RadioButton4})
@@ -147,11 +149,11 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
         return {};
     });
 
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button2 = new QPushButton(QStringLiteral("Изменить"), this);
-    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button8 = new QPushButton(QStringLiteral("Обновить"), this);
-    Button5 = new QPushButton(QStringLiteral("Ср.сд./хоз. работы"), this);
+    Button1 = new QPushButton(QStringLiteral("Доб&авить"), this);
+    Button2 = new QPushButton(QStringLiteral("&Изменить"), this);
+    Button3 = new QPushButton(QStringLiteral("&Удалить"), this);
+    Button8 = new QPushButton(QStringLiteral("Об&новить"), this);
+    Button5 = new QPushButton(QStringLiteral("Ср.сд./&хоз. работы"), this);
     Button4 = new QPushButton(QStringLiteral("Выход"), this);
     for (QPushButton *b : {Button1, Button2, Button3, Button8, Button5, Button4})
         b->setAutoDefault(false);
@@ -169,8 +171,19 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     key(Qt::Key_F2, [this] { Button2->click(); }, Button2);
     key(Qt::Key_Delete, [this] { Button3->click(); }, Button3);
     key(Qt::Key_F5, [this] { Button8->click(); }, Button8);
+    // F10 opens the menu, as in every desktop program; Alt with a menu's
+    // underlined letter opens that menu.
+    key(Qt::Key_F10, [this] {
+        for (QAction *menu : MainMenu1->actions())
+            if (menu->isEnabled() && menu->menu()) {
+                MainMenu1->setActiveAction(menu);
+                return;
+            }
+    }, MainMenu1);
+    // Enter in the list changes the selected position, as in every list.
+    (new ListKeys({nullptr, Button2, nullptr}, this))->watch(DBGrid2);
     Button1->setToolTip(QStringLiteral("Новая позиция (Insert). Правая кнопка мыши или Shift+Insert — копия выбранной"));
-    Button2->setToolTip(QStringLiteral("Изменить выбранную позицию (F2)"));
+    Button2->setToolTip(QStringLiteral("Изменить выбранную позицию (F2 или Enter)"));
     Button3->setToolTip(QStringLiteral("Удалить выбранную позицию (Delete)"));
     Button8->setToolTip(QStringLiteral("Перечитать списки (F5)"));
 
@@ -472,7 +485,10 @@ void TForm1::Button3Click()
     if (list.isEmpty())
         return;
     const int id = list.intValue(QStringLiteral("id"));
-    if (!Msg::ask(QStringLiteral("Удалить позицию из списка?"), QStringLiteral("Удаление"))) {
+    const QString what = QStringLiteral("%1 — %2, %3, %4 шт.")
+                             .arg(list.text(QStringLiteral("fio")).trimmed(), list.text(QStringLiteral("marka")).trimmed(),
+                                  list.text(QStringLiteral("vid")).trimmed(), list.text(QStringLiteral("kol_vo")));
+    if (!Msg::askDelete(QStringLiteral("Удалить позицию из списка?"), what)) {
         list.reopen();
         return;
     }

@@ -160,7 +160,7 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     grid->setColumnStretch(3, 1);
     grid->setColumnStretch(5, 1);
 
-    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("Запись"), QStringLiteral("Отмена"), false);
+    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("&Запись"), QStringLiteral("Отмена"), false);
     setMinimumWidth(600);
 
     // The foreman's road: worker, operation, quantity, defects, hours,

@@ -1,4 +1,5 @@
 #include "Unit19.h"
+#include "screenfit.h"
 #include "heldcontrols.h"
 #include "Unit15.h"
 #include "Unit6.h"
@@ -47,7 +48,7 @@ TForm19::TForm19(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form19"));
     setWindowTitle(QStringLiteral("Табель по времени"));
-    resize(1180, 600);
+    fitToScreen(this, QSize(1180, 600));
 
     if (DataModule6) {
         H_Tabel_1 = &DataModule6->H_Tabel_1;
@@ -222,7 +223,10 @@ void TForm19::Button6Click()
         WaitCursor wait;
         Timesheets::prepareHoursReport(*Form15, month());
     }
-    ReportPreview::show(Form15->document(), Form15->title(), Form15->wholePageZoom(), this);
+    // Saved under the name the month-end gives the same report.
+    const MonthRange m = month();
+    ReportPreview::show(Form15->document(), Form15->title(), Form15->wholePageZoom(), this,
+                        QStringLiteral("%1-%2 Часы по дням").arg(m.year).arg(m.month, 2, 10, QLatin1Char('0')));
     Form15->releasePages();
     Form15->H_Tabel->close();
 }

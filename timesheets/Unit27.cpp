@@ -1,4 +1,5 @@
 #include "Unit27.h"
+#include "screenfit.h"
 #include "dataset.h"
 #include "dberror.h"
 #include "dbgrid.h"
@@ -30,7 +31,7 @@ TForm27::TForm27(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form27"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    resize(1400, 600);
+    fitToScreen(this, QSize(1400, 600));
 
     const auto dataset = [this](const QString &name, const QString &sql) {
         auto *d = new Dataset(sql, this);

@@ -1,4 +1,5 @@
 #include "Unit30.h"
+#include "screenfit.h"
 #include "dataset.h"
 #include "groupingmodel.h"
 #include "modal.h"
@@ -15,7 +16,7 @@ TForm30::TForm30(QWidget *parent) : GroupedSheetWindow(parent)
 {
     setObjectName(QStringLiteral("Form30"));
     setWindowTitle(QStringLiteral("Общий табель ЗП (30)"));
-    resize(800, 600);
+    fitToScreen(this, QSize(800, 600));
     H_Tabel = new Dataset(Timesheets::payrollSql(), this);
     H_Tabel->setObjectName(QStringLiteral("H_Tabel"));
     DBGridEh1->setAccessibleName(QStringLiteral("Общий табель ЗП"));

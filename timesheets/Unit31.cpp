@@ -1,4 +1,5 @@
 #include "Unit31.h"
+#include "screenfit.h"
 #include "dataset.h"
 #include "groupingmodel.h"
 #include "modal.h"
@@ -15,7 +16,7 @@ enum Column { GroupName = 0, Name = 1, TabNo = 2, Amount = 35 };
 TForm31::TForm31(QWidget *parent) : GroupedSheetWindow(parent)
 {
     setObjectName(QStringLiteral("Form31"));
-    resize(1330, 600);
+    fitToScreen(this, QSize(1330, 600));
     const auto dataset = [this](int kind) {
         const Timesheets::GroupSheetInfo &info = Timesheets::groupSheetInfo(kind);
         auto *d = new Dataset(Timesheets::groupSheetSql(kind), this);

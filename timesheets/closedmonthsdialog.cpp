@@ -14,7 +14,7 @@
 
 ClosedMonthsDialog::ClosedMonthsDialog(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Закрытие месяца"));
+    setWindowTitle(QStringLiteral("Закрытые месяцы"));
     Months = new MonthPicker(MonthPicker::Years::Fixed, this);
     State = new QLabel(this);
     State->setWordWrap(true);
@@ -95,7 +95,7 @@ void ClosedMonthsDialog::closeMonthClick()
     if (!Msg::ask(QStringLiteral("Закрыть месяц %1?\nПозиции смен, записи хоз. работ и ср. сдельной и табель этого "
                                  "месяца больше нельзя будет добавлять, изменять и удалять, пока месяц не откроют.")
                       .arg(month.inWords()),
-                  QStringLiteral("Закрытие месяца")))
+                  QStringLiteral("Закрытые месяцы")))
         return;
     try {
         if (!ClosedMonths::close(month))
@@ -112,7 +112,7 @@ void ClosedMonthsDialog::reopenMonthClick()
 {
     const MonthRange month = Months->month();
     if (!Msg::ask(QStringLiteral("Открыть месяц %1?\nЕго позиции и записи снова можно будет изменять.").arg(month.inWords()),
-                  QStringLiteral("Закрытие месяца")))
+                  QStringLiteral("Закрытые месяцы")))
         return;
     try {
         if (!ClosedMonths::reopen(month))

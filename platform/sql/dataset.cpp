@@ -2,6 +2,10 @@
 #include "dberror.h"
 #include "sqltext.h"
 
+#include <QCollator>
+#include <algorithm>
+#include <optional>
+#include <vector>
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -164,7 +168,16 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a.toString() == b.toString();
 }
 
-// LIKE with '%' or '*' for any text, compared without regard to letter case.
+// A letter as a search compares it: without regard to case, and "ё" as
+// "е" (names are written both ways: "Ковалев" must find "Ковалёв").
+QChar searchFolded(QChar c)
+{
+    const QChar folded = c.toCaseFolded();
+    return folded == u'ё' ? QChar(u'е') : folded;
+}
+
+// LIKE with '%' or '*' for any text, compared without regard to letter case
+// and with "ё" read as "е".
 bool likeMatch(QStringView text, QStringView pattern)
 {
     qsizetype t = 0, p = 0, starP = -1, starT = 0;
@@ -172,7 +185,7 @@ bool likeMatch(QStringView text, QStringView pattern)
         if (p < pattern.size() && (pattern[p] == u'%' || pattern[p] == u'*')) {
             starP = p++;
             starT = t;
-        } else if (p < pattern.size() && pattern[p].toCaseFolded() == text[t].toCaseFolded()) {
+        } else if (p < pattern.size() && searchFolded(pattern[p]) == searchFolded(text[t])) {
             ++p;
             ++t;
         } else if (starP >= 0) {
@@ -549,8 +562,85 @@ void Dataset::applyFilter()
         for (int row = 0; row < rowTotal(); ++row)
             if (!on || matches(row, conds))
                 m_visible.append(row);
+        sortVisible();
     }
     m_current = m_visible.isEmpty() ? -1 : 0;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_current + 1);
+}
+
+void Dataset::sortVisible()
+{
+    const int column = m_sortField.isEmpty() ? -1 : fieldIndex(m_sortField);
+    if (column < 0) {
+        std::sort(m_visible.begin(), m_visible.end());
+        return;
+    }
+    // One kind of key for the whole column, so that the order is one order:
+    // numbers when every value is a number, dates, or else words.
+    enum class Key { Number, Date, Word } key = Key::Number;
+    for (int row : std::as_const(m_visible)) {
+        const QVariant v = m_rows->value(row, column);
+        if (v.isNull())
+            continue;
+        const int type = v.metaType().id();
+        if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
+            key = Key::Date;
+            break;
+        }
+        bool number = false;
+        v.toString().toDouble(&number);
+        if (!number) {
+            key = Key::Word;
+            break;
+        }
+    }
+    // Each row's key is made once: a comparison then costs no conversion.
+    QCollator words{QLocale(QLocale::Russian, QLocale::Russia)};
+    words.setCaseSensitivity(Qt::CaseInsensitive);
+    words.setNumericMode(true); // "Гайка М8" before "Гайка М10"
+    struct Keyed {
+        int row;
+        bool null;
+        double number;
+        std::optional<QCollatorSortKey> word;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(m_visible.size());
+    for (int row : std::as_const(m_visible)) {
+        const QVariant v = m_rows->value(row, column);
+        Keyed k{row, v.isNull(), 0, std::nullopt};
+        if (!k.null) {
+            switch (key) {
+            case Key::Number: k.number = v.toString().toDouble(); break;
+            case Key::Date: k.number = double(v.toDateTime().toMSecsSinceEpoch()); break;
+            case Key::Word: k.word = words.sortKey(v.toString().trimmed()); break;
+            }
+        }
+        keyed.push_back(std::move(k));
+    }
+    const auto less = [key](const Keyed &x, const Keyed &y) {
+        if (x.null || y.null)
+            return x.null && !y.null;
+        return key == Key::Word ? x.word->compare(*y.word) < 0 : x.number < y.number;
+    };
+    // Equal keys keep the server's order, in both directions.
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+        return m_sortOrder == Qt::AscendingOrder ? less(a, b) : less(b, a);
+    });
+    for (qsizetype i = 0; i < m_visible.size(); ++i)
+        m_visible[i] = keyed[size_t(i)].row;
+}
+
+void Dataset::setSort(const QString &field, Qt::SortOrder order)
+{
+    m_sortField = field;
+    m_sortOrder = order;
+    if (!m_open)
+        return;
+    const int underlying = m_current >= 0 ? m_visible[m_current] : -1;
+    sortVisible();
+    m_current = underlying < 0 ? (m_visible.isEmpty() ? -1 : 0) : int(m_visible.indexOf(underlying));
     Q_EMIT rowsReset();
     Q_EMIT currentChanged(m_current + 1);
 }

@@ -17,6 +17,7 @@
 #include "startup.h"
 #include "testdb.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -248,8 +249,9 @@ private Q_SLOTS:
             Form25->Button7Click();
             QCOMPARE(Form25->fatigue.recordCount(), 1);
             Form25->Button7Click();
-            QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("Удалить позицию из списка?"),
-                                                 QStringLiteral("Удалить позицию из списка?")}));
+            const QString question = QStringLiteral("Удалить позицию из списка?\n\n"
+                                                    "Кузнецов Пётр Ильич — Покраска, хоз. работы, 4 ч.");
+            QCOMPARE(boxes.texts(), (QStringList{question, question}));
             QVERIFY(Form25->fatigue.isEmpty());
             // Nothing to change or delete now.
             Form25->Button6Click();
@@ -260,6 +262,74 @@ private Q_SLOTS:
         QCOMPARE(cell(castings, 0, monday.addDays(1)), QStringLiteral("2"));
         QCOMPARE(cell(paint, 0, monday), QString());
         QCOMPARE(records(), 1);
+    }
+
+    // The list's keys: Insert adds, Enter changes, Delete asks first; the
+    // date box keeps Delete for its own digits.
+    void listKeys()
+    {
+        db.exec(QStringLiteral("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, cnt, price) "
+                               "values (%1, 7777, %2, '2026-12-07', 12, 2026, 3, 100)")
+                    .arg(castings)
+                    .arg(worker));
+        Form1->DateT->setDate(monday);
+        inList([&] {
+            QList<int> modes;
+            Modal::Scope scope([&](QDialog *d) {
+                if (d == Form24)
+                    modes << Form24->Mode;
+                return int(QDialog::Rejected);
+            });
+            QTest::keyClick(Form25->DBGrid1, Qt::Key_Insert);
+            QTest::keyClick(Form25->DBGrid1, Qt::Key_Return);
+            QTest::keyClick(Form25->DBGrid1, Qt::Key_Enter, Qt::KeypadModifier);
+            QCOMPARE(modes, (QList<int>{0, 1, 1}));
+            Msg::Recorder boxes;
+            boxes.answers = {Msg::No};
+            QTest::keyClick(Form25->DTPcker1, Qt::Key_Delete);
+            QVERIFY(boxes.boxes.isEmpty());
+            QTest::keyClick(Form25->DBGrid1, Qt::Key_Delete);
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Удалить позицию из списка?\n\n"
+                                                               "Кузнецов Пётр Ильич — Литьё, хоз. работы, 3 ч.")});
+            QCOMPARE(records(), 1);
+        });
+    }
+
+    // The dialog opens on the worker's "..."; Enter picks the worker, then
+    // the group, moves from the kind to the hours, and saves.
+    void keyboardRoad()
+    {
+        Form24->openAdd(monday, false);
+        Form24->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form24));
+        QCOMPARE(QApplication::focusWidget(), Form24->Button3);
+        {
+            Modal::Scope scope([&](QDialog *d) {
+                if (d == Form5 && DataModule6->Workers.locate(QStringLiteral("id"), worker))
+                    Form5->Button2Click();
+                else if (d == Form26 && Form26->item.locate(QStringLiteral("id"), castings))
+                    Form26->DBGrid1DblClick();
+                else
+                    return int(QDialog::Rejected);
+                return d->result();
+            });
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(Form24->WorkerId, worker);
+            QCOMPARE(QApplication::focusWidget(), Form24->Button4);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(Form24->GroupId, qint64(castings));
+            QCOMPARE(QApplication::focusWidget(), Form24->cb_type_work);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), Form24->Edit6);
+        QCOMPARE(Form24->Edit6->selectedText(), Form24->Edit6->text());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("6"));
+        Msg::Recorder boxes;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QVERIFY(!Form24->isVisible());
+        QCOMPARE(records(), 1);
+        QCOMPARE(cell(castings, 0, monday), QStringLiteral("6"));
     }
 };
 
