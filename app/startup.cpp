@@ -87,8 +87,10 @@ bool createWindows(const QStringList &arguments)
     // The data module and its connection come first: every window works on
     // them.
     DataModule6 = new TDataModule6;
-    if (!DataModule6->connectDatabase(arguments)) {
-        Msg::service().show(QStringLiteral("Подключение к БД отсутсвует!!!"), QStringLiteral("Ошибка!"), Msg::Ok,
+    QString why;
+    if (!DataModule6->connectDatabase(arguments, &why)) {
+        // The message of old, then which servers were tried and why.
+        Msg::service().show(QStringLiteral("Подключение к БД отсутсвует!!!\n") + why, QStringLiteral("Ошибка!"), Msg::Ok,
                             Msg::Icon::Error);
         Program::requestEnd();
         return false;

@@ -42,7 +42,7 @@ DB=kesh_erp OWNER=sys PASSWORD=pelvuxa
 TYPE=diff TO= PRIMARY= PASSWORD_FILE= SYNC=
 
 CHANGES=()
-changed() { CHANGES+=("$1"); echo "  $1"; }
+changed() { CHANGES+=("$1"); echo "  + $1"; }
 say() { echo "server.sh: $*"; }
 die() { echo "server.sh: $*" >&2; exit 1; }
 usage() { sed -n '2,27p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
@@ -451,7 +451,10 @@ cmd_restore() {
         stop_cluster
     fi
     say "восстанавливаю на момент $TO"
-    backrest --delta --type=time "--target=$TO" --target-action=promote restore
+    local delta=()
+    # Over what is left of the cluster only the files that differ are copied.
+    [[ -f "$DATA/PG_VERSION" ]] && delta=(--delta)
+    backrest "${delta[@]}" --type=time "--target=$TO" --target-action=promote restore
     start_cluster
     local i
     for ((i = 0; i < 600; i++)); do
