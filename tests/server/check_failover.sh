@@ -12,7 +12,7 @@ net=(--network 127.0.0.1/32 --listen 127.0.0.1)
 server p18 "$P1" setup "${net[@]}" >/dev/null
 server q18 "$P2" standby "${net[@]}" --primary "127.0.0.1:$P1" --password-file "$WORK/etc/15/p18/replicator.password" >/dev/null
 server p18 "$P1" sync on >/dev/null
-[[ "$(sys_psql "$P1" -c "select sync_state from pg_stat_replication")" == quorum ]] || fail "резервный не синхронный"
+[[ "$(su_psql "$P1" -c "select sync_state from pg_stat_replication")" == quorum ]] || fail "резервный не синхронный"
 
 mapfile -t ids < <(fixture "$P1" 4)
 read -r product operation <<<"$(tr '|' ' ' <<<"${ids[0]}")"
@@ -46,8 +46,8 @@ wait_saves() { # every copy has at least $1 saves, or fail after 60 s
 }
 wait_saves 10
 
-killed=$(date +%s%3N)
 pg_ctlcluster 15 p18 stop -m immediate
+killed=$(date +%s%3N)
 "$SERVER" promote --name q18 >/dev/null
 promoted=$(date +%s%3N)
 declare -A before
@@ -78,5 +78,6 @@ for w in "${workers[@]}"; do
     t=$(awk -v k="$killed" '$1 == "saved" && $3 > k {print $3; exit}' "$log")
     [[ -z "$first_after" || "$t" -lt "$first_after" ]] && first_after=$t
 done
-echo "переключение: сервер остановлен -> повышен за $((promoted - killed)) мс, первое сохранение через $((first_after - killed)) мс после остановки"
+[[ -n "$first_after" ]] || fail "после остановки основного ничего не сохранено"
+echo "переключение: резервный повышен за $((promoted - killed)) мс после остановки основного, первое сохранение через $((first_after - killed)) мс после неё"
 echo "резервный сервер принял работу: порядок"

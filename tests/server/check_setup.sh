@@ -21,7 +21,7 @@ grep -q "Рабочим станциям: сервер .*, порт $P, база
 [[ "$(sys_psql "$P" -c "select tableowner from pg_tables where schemaname = 'accounts_dep' and tablename = 'smena'")" == sys ]] \
     || fail "схема не загружена от имени sys"
 [[ "$(sys_psql "$P" -c 'show archive_mode')" == on ]] || fail "архив WAL не включён"
-PGPASSWORD=wrong psql -X -At "host=127.0.0.1 port=$P user=sys dbname=kesh_erp sslmode=require" -c 'select 1' 2>/dev/null \
+PGPASSWORD=wrong "$PSQL" -X -At "host=127.0.0.1 port=$P user=sys dbname=kesh_erp sslmode=require" -c 'select 1' 2>/dev/null \
     && fail "сервер принял неверный пароль"
 
 # The program opens its day sheet there.

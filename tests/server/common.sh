@@ -5,6 +5,7 @@
 set -euo pipefail
 SOURCE="$1" WORKSTATION="$2" WORK="$3"
 SERVER="$SOURCE/db/server.sh"
+PSQL=/usr/lib/postgresql/15/bin/psql
 
 if [[ $EUID -ne 0 ]]; then
     echo "пропущено: проверки сервера запускаются от имени root" >&2
@@ -64,8 +65,15 @@ server() {
 sys_psql() {
     local port="$1"
     shift
-    PGPASSWORD=pelvuxa psql -X -q -At -v ON_ERROR_STOP=1 \
+    PGPASSWORD=pelvuxa "$PSQL" -X -q -At -v ON_ERROR_STOP=1 \
         "host=127.0.0.1 port=$port user=sys dbname=kesh_erp sslmode=require" "$@"
+}
+
+# psql as postgres on the socket: what only the superuser sees.
+su_psql() {
+    local port="$1"
+    shift
+    runuser -u postgres -- "$PSQL" -X -q -At -v ON_ERROR_STOP=1 -h /var/run/postgresql -p "$port" -d postgres "$@"
 }
 
 # A worker, a product and an operation with a price; prints their ids.
