@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The cost of synchronous replication on a save, on this machine's loopback:
-#   bench/replication.sh BUILD_DIR [ROUNDS] [SAVES]
+#   bench/replication.sh BUILD_DIR [ROUNDS] [SAVES] [on|flush]
 # A primary and a standby made by db/server.sh in BUILD_DIR/bench-replication
 # (ports 55281, 55282); rounds of SAVES saves without a standby (standby
-# stopped, sync off) and with the synchronous standby, taken in turns;
+# stopped, sync off) and with the synchronous standby (db/server.sh sync on
+# or flush), taken in turns;
 # prints each round's median and mean and the ratio of the medians. Runs as
 # root; the clusters are dropped at the end.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-build="$(realpath "$1")" rounds="${2:-5}" saves="${3:-200}" level="${4:-}"
+build="$(realpath "$1")" rounds="${2:-5}" saves="${3:-200}" level="${4:-on}"
 server="$here/../db/server.sh"
 work="$build/bench-replication"
 export PG_CLUSTER_CONF_ROOT="$work/etc"
@@ -43,8 +44,6 @@ echo "round without-standby(median mean ms) with-sync-standby(median mean ms)"
 alone=() synced=()
 for ((r = 1; r <= rounds; r++)); do
     "$server" sync off --name bp >/dev/null
-    runuser -u postgres -- /usr/lib/postgresql/15/bin/psql -X -q -h /var/run/postgresql -p $P1 -d postgres \
-        -c "alter system reset synchronous_commit" -c "select pg_reload_conf()" >/dev/null
     pg_ctlcluster 15 bq stop -m fast
     a="$(run $(((2 * r - 2) * saves)))"
     pg_ctlcluster 15 bq start
@@ -53,11 +52,7 @@ for ((r = 1; r <= rounds; r++)); do
             -c "select count(*) from pg_stat_replication where state = 'streaming'")" == 1 ]] && break
         sleep 0.2
     done
-    "$server" sync on --name bp >/dev/null
-    if [[ -n "$level" ]]; then
-        runuser -u postgres -- /usr/lib/postgresql/15/bin/psql -X -q -h /var/run/postgresql -p $P1 -d postgres \
-            -c "alter system set synchronous_commit = $level" -c "select pg_reload_conf()" >/dev/null
-    fi
+    "$server" sync "$level" --name bp >/dev/null
     s="$(run $(((2 * r - 1) * saves)))"
     echo "$r $a $s"
     alone+=("${a%% *}") synced+=("${s%% *}")

@@ -6,7 +6,8 @@
 #   db/server.sh restore --to "YYYY-MM-DD HH:MM:SS" [options] restore the cluster as it was at that moment
 #   db/server.sh standby --primary HOST[:PORT] --password-file FILE --network CIDR [options]
 #                                                            make this server a streaming standby of HOST
-#   db/server.sh sync    on|off [options]                     on the primary: wait for the standby on every commit
+#   db/server.sh sync    on|flush|off [options]               on the primary: every commit waits until the standby
+#                                                            has it (on: written there, flush: on its disk too)
 #   db/server.sh promote [options]                            make this standby the primary
 #   db/server.sh status  [options]                            what the cluster is and where its backups stand
 #   db/server.sh drop    [options]                            stop and delete the cluster and its backups
@@ -506,28 +507,34 @@ cmd_sync() {
     need_root
     cluster_exists || die "нет кластера $NAME"
     read_cluster
-    local file="$CONF/conf.d/tabel-sync.conf"
+    # Read after tabel.conf, so its synchronous_commit wins.
+    local file="$CONF/conf.d/tabel.sync.conf" level
     case "$SYNC" in
-        on)
-            # Every commit then waits for a standby; without one it would
-            # wait for ever, so one must be streaming now.
-            [[ "$(su_value -d postgres -c "select count(*) from pg_stat_replication where state = 'streaming'")" -gt 0 ]] \
-                || die "к этому серверу не подключён ни один резервный; синхронная запись не включена"
-            if put_file "$file" "# «Табель»: a save is confirmed when a standby has it too
-synchronous_standby_names = 'ANY 1 (*)'"; then
-                su_psql -d postgres -c 'select pg_reload_conf()' >/dev/null
-                changed "синхронная запись включена: сохранение подтверждается, когда оно есть и на резервном"
-            fi
-            ;;
-        off)
-            if [[ -f "$file" ]]; then
-                rm -f "$file"
-                su_psql -d postgres -c 'select pg_reload_conf()' >/dev/null
-                changed "синхронная запись выключена"
-            fi
-            ;;
-        *) die "sync on или sync off" ;;
+        on) level=remote_write ;;
+        flush) level=on ;;
+        off) level= ;;
+        *) die "sync on, sync flush или sync off" ;;
     esac
+    if [[ -n "$level" ]]; then
+        # Every commit then waits for a standby; without one it would wait
+        # for ever, so one must be streaming now.
+        [[ "$(su_value -d postgres -c "select count(*) from pg_stat_replication where state = 'streaming'")" -gt 0 ]] \
+            || die "к этому серверу не подключён ни один резервный; синхронная запись не включена"
+        if put_file "$file" "# «Табель»: a save is confirmed when a standby has it too (db/server.sh sync $SYNC)
+synchronous_standby_names = 'ANY 1 (*)'
+synchronous_commit = $level"; then
+            su_psql -d postgres -c 'select pg_reload_conf()' >/dev/null
+            if [[ $level == on ]]; then
+                changed "синхронная запись включена: сохранение подтверждается, когда оно на диске и здесь, и на резервном"
+            else
+                changed "синхронная запись включена: сохранение подтверждается, когда оно на диске здесь и принято резервным"
+            fi
+        fi
+    elif [[ -f "$file" ]]; then
+        rm -f "$file"
+        su_psql -d postgres -c 'select pg_reload_conf()' >/dev/null
+        changed "синхронная запись выключена"
+    fi
     [[ ${#CHANGES[@]} -eq 0 ]] && say "ничего не изменено"
     return 0
 }
