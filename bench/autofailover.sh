@@ -11,13 +11,18 @@ set -euo pipefail
 build="$(realpath "$1")"
 work="$build/bench-autofailover"
 PM=55291 P1=55292 P2=55293
-export PATH="/usr/lib/postgresql/15/bin:$PATH"
+export PATH="/usr/lib/postgresql/15/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 pids=()
 as_pg() { runuser -u postgres -- env PATH="$PATH" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share" "$@"; }
+# pg_autoctl keeps its process ids under /tmp/pg_autoctl/<pgdata>.
+keeper_pid() { head -n 1 "/tmp/pg_autoctl$work/$1/$2.pid" 2>/dev/null; }
 cleanup() {
-    local p
+    local p d
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    sleep 1
+    for d in n2 n1 mon; do
+        p="$(keeper_pid $d pg_autoctl)" && [[ -n "$p" ]] && kill -TERM "$p" 2>/dev/null || true
+    done
+    sleep 3
     for d in mon n1 n2; do
         [[ -f "$work/$d/postmaster.pid" ]] && as_pg pg_ctl stop -m immediate -D "$work/$d" >/dev/null 2>&1 || true
     done
@@ -29,7 +34,7 @@ monitor="postgres://autoctl_node@127.0.0.1:$PM/pg_auto_failover?sslmode=disable"
 as_pg pg_autoctl create monitor --pgdata "$work/mon" --pgport $PM --hostname 127.0.0.1 --auth trust --no-ssl \
     --run >"$work/mon.log" 2>&1 &
 pids+=($!)
-until as_pg pg_autoctl show uri --pgdata "$work/mon" --monitor >/dev/null 2>&1; do sleep 1; done
+until grep -q "Monitor has been successfully initialized" "$work/mon.log"; do sleep 1; done
 for n in 1 2; do
     port=$((n == 1 ? P1 : P2))
     as_pg pg_autoctl create postgres --pgdata "$work/n$n" --pgport $port --hostname 127.0.0.1 --monitor "$monitor" \
@@ -58,8 +63,11 @@ as_pg psql -X -q "$uri" -c "create table saves(at timestamptz default clock_time
 ) >"$work/writer.log" &
 pids+=($!)
 sleep 5
-# The primary dies: its keeper and its server.
-kill -9 "${pids[1]}"
+# The primary's machine dies: its keeper goes without a word to the
+# monitor, and its server with it.
+for f in pg_autoctl pg_autoctl_postgres pg_autoctl_node-active; do
+    p="$(keeper_pid n1 $f)" && [[ -n "$p" ]] && kill -9 "$p" 2>/dev/null || true
+done
 as_pg pg_ctl stop -m immediate -D "$work/n1" >/dev/null
 killed=$(date +%s%3N)
 echo "primary killed at $killed; load $(cut -d' ' -f1-3 /proc/loadavg)"
