@@ -89,9 +89,11 @@ bool createWindows(const QStringList &arguments)
     DataModule6 = new TDataModule6;
     QString why;
     if (!DataModule6->connectDatabase(arguments, &why)) {
-        // The message of old, then which servers were tried and why.
-        Msg::service().show(QStringLiteral("Подключение к БД отсутсвует!!!\n") + why, QStringLiteral("Ошибка!"), Msg::Ok,
-                            Msg::Icon::Error);
+        // The message of old, then which servers were tried and why, in
+        // Russian; the client library's own words stay out of the box.
+        const QString reasons = why.section(QLatin1Char('\n') + QString::fromUtf16(Msg::kDetailLinePrefix), 0, 0);
+        Msg::service().show(QStringLiteral("Подключение к БД отсутсвует!!!\n") + reasons, QStringLiteral("Ошибка!"),
+                            Msg::Ok, Msg::Icon::Error);
         Program::requestEnd();
         return false;
     }

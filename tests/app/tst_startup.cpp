@@ -77,6 +77,7 @@ private Q_SLOTS:
         QVERIFY2(boxes.boxes[0].text.section(QLatin1Char('\n'), 1, 1).contains(
                      QStringLiteral("Сервер базы данных не запущен: нет его сокета «/nonexistent/tabel-socket/.s.PGSQL.5432»")),
                  qPrintable(boxes.boxes[0].text));
+        QVERIFY2(!boxes.boxes[0].text.contains(QStringLiteral("Подробности")), qPrintable(boxes.boxes[0].text));
         QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Ошибка!"));
         QVERIFY(boxes.boxes[0].icon == Msg::Icon::Error);
         QVERIFY(Program::endRequested());
