@@ -46,7 +46,27 @@ CHANGES=()
 changed() { CHANGES+=("$1"); echo "  + $1"; }
 say() { echo "server.sh: $*"; }
 die() { echo "server.sh: $*" >&2; exit 1; }
-usage() { sed -n '2,27p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() {
+    cat >&2 <<'EOF'
+Сервер базы данных «Табеля»: настройка, резервные копии, резервный сервер.
+
+  db/server.sh setup   --network СЕТЬ[,СЕТЬ]           создать или принять кластер и настроить его
+  db/server.sh backup  [--type full|diff|incr]         сделать копию сейчас (pgBackRest)
+  db/server.sh restore --to "ГГГГ-ММ-ДД ЧЧ:ММ:СС"      восстановить кластер на этот момент
+  db/server.sh standby --primary ХОСТ[:ПОРТ] --password-file ФАЙЛ --network СЕТЬ
+                                                       сделать этот сервер резервным для ХОСТА
+  db/server.sh sync    on|flush|off                    на основном: сохранение ждёт резервного
+                                                       (on: он записал, flush: и сбросил на диск)
+  db/server.sh promote                                 сделать резервный основным
+  db/server.sh status                                  роль, репликация, копии
+  db/server.sh drop                                    остановить и удалить кластер и его копии
+
+Параметры: --name ИМЯ (tabel), --port ПОРТ (5432), --data ПАПКА, --repo ПАПКА, --log ФАЙЛ;
+для setup ещё --listen АДРЕСА ('*'), --cert ФАЙЛ --key ФАЙЛ, --db ИМЯ (kesh_erp),
+--owner РОЛЬ --password ПАРОЛЬ (sys и пароль программы). Запускается от имени root.
+EOF
+    exit 2
+}
 
 as_pg() { runuser -u postgres -- "$@"; }
 
@@ -587,7 +607,7 @@ cmd_drop() {
         read_cluster
         pg_dropcluster --stop "$PGVER" "$NAME"
     fi
-    rm -rf "$REPO" "/tmp/pgbackrest/$NAME"*.lock 2>/dev/null || true
+    rm -rf "$REPO" "/tmp/pgbackrest/$NAME"*.lock "$SOCKET_DIR/$PGVER-$NAME.pid" 2>/dev/null || true
 }
 
 [[ $# -ge 1 ]] || usage
