@@ -108,7 +108,7 @@ parse_options() {
 # --- packages -------------------------------------------------------------
 
 ensure_packages() {
-    local wanted=(postgresql-$PGVER postgresql-contrib pgbackrest openssl) missing=() p
+    local wanted=(postgresql-$PGVER pgbackrest openssl) missing=() p
     for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
