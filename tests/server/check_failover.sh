@@ -6,6 +6,7 @@
 # shows more than one message after the promotion. Prints the failover as a
 # workstation sees it: from the kill to the first save after it.
 source "$(dirname "$0")/common.sh"
+CLUSTERS=(p18 q18)
 P1=$((PORT_BASE + 2)) P2=$((PORT_BASE + 3))
 SERVERS="127.0.0.1:$P1,127.0.0.1:$P2"
 net=(--network 127.0.0.1/32 --listen 127.0.0.1)

@@ -2,6 +2,7 @@
 # Backup and restore to a moment: position A is saved, the moment noted,
 # position B saved; restored to that moment, the day sheet shows A and not B.
 source "$(dirname "$0")/common.sh"
+CLUSTERS=(r18)
 P=$((PORT_BASE + 1))
 server r18 "$P" setup --network 127.0.0.1/32 --listen 127.0.0.1 >/dev/null
 mapfile -t ids < <(fixture "$P" 2)

@@ -2,6 +2,7 @@
 # The server's set-up twice: the first run makes everything a workstation
 # needs, the second changes nothing (no file, no restart) and says so.
 source "$(dirname "$0")/common.sh"
+CLUSTERS=(s18)
 P=$PORT_BASE
 opts=(--network 127.0.0.1/32 --listen 127.0.0.1)
 

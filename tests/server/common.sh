@@ -37,6 +37,8 @@ mkdir -p "$WORK/etc"
 # Ports 54000-54990, ten per build folder.
 PORT_BASE=$((54000 + (16#${HASH:0:4} % 100) * 10))
 
+# The clusters a check makes, named before it makes them: server() may run
+# in a subshell, which could not add to the list.
 CLUSTERS=()
 PIDS=()
 cleanup() {
@@ -54,7 +56,6 @@ fail() { echo "ОШИБКА: $*" >&2; exit 1; }
 server() {
     local name="$1" port="$2" verb="$3"
     shift 3
-    [[ " ${CLUSTERS[*]} " == *" $name "* ]] || CLUSTERS+=("$name")
     local extra=()
     [[ "$verb" == sync ]] && { extra=("$1"); shift; }
     "$SERVER" "$verb" "${extra[@]}" --name "$name" --port "$port" --data "$WORK/$name/data" \
