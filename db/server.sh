@@ -479,6 +479,8 @@ cmd_restore() {
     start_cluster
     local i
     for ((i = 0; i < 600; i++)); do
+        # PostgreSQL stops when the archive ends before the moment.
+        is_running || die "сервер остановился при восстановлении (момент позже последней записи в архиве?); смотрите журнал сервера"
         if wait_ready 1 && ! in_recovery; then
             say "восстановлено на момент $TO; сервер работает"
             # A new history begins here; a full copy starts the backups of it.
