@@ -15,8 +15,12 @@ int run(const QStringList &arguments)
 {
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("month-end"))
         return MonthEnd::run(arguments);
+    // A rebuild writes the hours sheet; exports and reports only read and
+    // may be pointed at a standby.
     if (TimesheetBatch::handles(arguments))
-        return TimesheetBatch::run(arguments);
+        return TimesheetBatch::run(arguments, arguments.first() == QLatin1String("rebuild")
+                                                  ? connectBatchDatabase
+                                                  : connectBatchDatabaseForReading);
     return runReportBatch(arguments);
 }
 

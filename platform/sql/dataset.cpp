@@ -1,5 +1,6 @@
 #include "dataset.h"
 #include "dberror.h"
+#include "messages.h"
 #include "sqltext.h"
 
 #include <QCollator>
@@ -74,13 +75,20 @@ bool reconnect(PGconn *conn)
 }
 
 // The sentences of a lost connection. The client library's own texts are
-// English and say nothing a clerk can act on.
-[[noreturn]] void throwLost(DbLost kind, const QString &sql)
+// English and say nothing a clerk can act on; when no server could be
+// reached, its account of each server it tried follows in Russian.
+[[noreturn]] void throwLost(DbLost kind, const QString &sql, PGconn *conn = nullptr)
 {
     QString text;
     switch (kind) {
     case DbLost::NoServer:
         text = QStringLiteral("Нет связи с сервером базы данных. Проверьте сеть и повторите действие через минуту.");
+        if (conn && PQstatus(conn) != CONNECTION_OK && *PQerrorMessage(conn)) {
+            // The Russian lines only: the library's own words are for the
+            // administrator, who sees them when the program starts.
+            const QString why = connectionFailureText(QString::fromUtf8(PQerrorMessage(conn)));
+            text += QLatin1Char('\n') + why.section(QLatin1Char('\n') + QString::fromUtf16(Msg::kDetailLinePrefix), 0, 0);
+        }
         break;
     case DbLost::NotSaved:
         text = QStringLiteral("Связь с сервером базы данных прервалась во время записи. Изменение не сохранено, "
@@ -112,7 +120,7 @@ PGresult *runStatement(const QString &connection, const QString &sql, Retry retr
     for (int read = 0; read < 2 && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE; ++read)
         PQconsumeInput(conn);
     if (PQstatus(conn) != CONNECTION_OK && !reconnect(conn))
-        throwLost(DbLost::NoServer, sql);
+        throwLost(DbLost::NoServer, sql, conn);
     const PGTransactionStatusType before = PQtransactionStatus(conn);
     const bool inTransaction = before == PQTRANS_INTRANS || before == PQTRANS_INERROR;
     const QByteArray text = sql.toUtf8();
@@ -129,7 +137,7 @@ PGresult *runStatement(const QString &connection, const QString &sql, Retry retr
     if (inTransaction)
         throwLost(DbLost::NotSaved, sql);
     if (!back)
-        throwLost(retry == Retry::ReadOnly ? DbLost::NoServer : DbLost::MaybeNotSaved, sql);
+        throwLost(retry == Retry::ReadOnly ? DbLost::NoServer : DbLost::MaybeNotSaved, sql, conn);
     if (retry != Retry::ReadOnly)
         throwLost(DbLost::MaybeNotSaved, sql);
     result = PQexec(conn, text.constData());
