@@ -1,5 +1,7 @@
 #include "Unit1.h"
 #include "Unit32.h"
+#include "closedmonthsdialog.h"
+#include "exportfolder.h"
 #include "Unit11.h"
 #include "Unit25.h"
 #include "Unit3.h"
@@ -18,6 +20,8 @@
 #include "dberror.h"
 #include "dbgrid.h"
 #include "shiftentry.h"
+#include "listkeys.h"
+#include "messageboxes.h"
 #include "messages.h"
 #include "modal.h"
 #include "waitcursor.h"
@@ -63,32 +67,35 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     resize(1280, 720);
 
     MainMenu1 = new QMenuBar(this);
-    N2 = MainMenu1->addMenu(QStringLiteral("Справочники"));
-    N1 = N2->addAction(QStringLiteral("Рабочие"));
-    N3 = N2->addAction(QStringLiteral("Изделия"));
-    N4 = N2->addAction(QStringLiteral("Цены"));
-    N6 = N2->addAction(QStringLiteral("Операции"));
-    N8 = N2->addAction(QStringLiteral("Ном. группы"));
-    N11 = MainMenu1->addMenu(QStringLiteral("Табель"));
-    N9 = N11->addAction(QStringLiteral("Табель сделка"));
-    N13 = N11->addAction(QStringLiteral("Табель по сменам"));
-    N14 = N11->addMenu(QStringLiteral("Табель хоз. работ"));
-    N20 = N14->addAction(QStringLiteral("По людям"));
-    N22 = N14->addAction(QStringLiteral("По номенклатуре"));
-    N15 = N11->addMenu(QStringLiteral("Табель ср. сдельная"));
-    N18 = N15->addAction(QStringLiteral("По людям"));
-    N19 = N15->addAction(QStringLiteral("По номенклатуре"));
-    N17 = N11->addAction(QStringLiteral("Общий табель"));
-    N23 = N11->addAction(QStringLiteral("Общий табель ЗП"));
-    N7 = MainMenu1->addMenu(QStringLiteral("Отчеты"));
-    N10 = N7->addAction(QStringLiteral("Сводные отчеты"));
+    N2 = MainMenu1->addMenu(QStringLiteral("&Справочники"));
+    N1 = N2->addAction(QStringLiteral("&Рабочие"));
+    N3 = N2->addAction(QStringLiteral("&Изделия"));
+    N4 = N2->addAction(QStringLiteral("&Цены"));
+    N6 = N2->addAction(QStringLiteral("&Операции"));
+    N8 = N2->addAction(QStringLiteral("&Ном. группы"));
+    N11 = MainMenu1->addMenu(QStringLiteral("&Табель"));
+    N9 = N11->addAction(QStringLiteral("Табель &сделка"));
+    N13 = N11->addAction(QStringLiteral("Табель по с&менам"));
+    N14 = N11->addMenu(QStringLiteral("Табель &хоз. работ"));
+    N20 = N14->addAction(QStringLiteral("По &людям"));
+    N22 = N14->addAction(QStringLiteral("По &номенклатуре"));
+    N15 = N11->addMenu(QStringLiteral("Табель ср. с&дельная"));
+    N18 = N15->addAction(QStringLiteral("По &людям"));
+    N19 = N15->addAction(QStringLiteral("По &номенклатуре"));
+    N17 = N11->addAction(QStringLiteral("&Общий табель"));
+    N23 = N11->addAction(QStringLiteral("Общий табель &ЗП"));
+    N11->addSeparator();
+    NClosedMonths = N11->addAction(QStringLiteral("За&крытые месяцы…"));
+    NExportFolder = N11->addAction(QStringLiteral("&Папка для книг Excel…"));
+    N7 = MainMenu1->addMenu(QStringLiteral("&Отчеты"));
+    N10 = N7->addAction(QStringLiteral("&Сводные отчеты"));
     addHistoryMenu();
-    N5 = MainMenu1->addAction(QStringLiteral("Выход"));
+    N5 = MainMenu1->addAction(QStringLiteral("В&ыход"));
 
-    RadioButton1 = new QRadioButton(QStringLiteral("Смена №1"), this);
-    RadioButton2 = new QRadioButton(QStringLiteral("Смена №2"), this);
-    RadioButton3 = new QRadioButton(QStringLiteral("Смена №3"), this);
-    RadioButton4 = new QRadioButton(QStringLiteral("Переработка"), this);
+    RadioButton1 = new QRadioButton(QStringLiteral("Смена №&1"), this);
+    RadioButton2 = new QRadioButton(QStringLiteral("Смена №&2"), this);
+    RadioButton3 = new QRadioButton(QStringLiteral("Смена №&3"), this);
+    RadioButton4 = new QRadioButton(QStringLiteral("&Переработка"), this);
     RadioButton1->setChecked(true);
 
     auto *dateLabel = new QLabel(QStringLiteral("&Дата:"), this);
@@ -100,7 +107,7 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     DateT->setAccessibleName(QStringLiteral("Дата"));
     DateT->installEventFilter(this);
 
-    CBox1 = new QCheckBox(QStringLiteral("Выходной"), this);
+    CBox1 = new QCheckBox(QStringLiteral("&Выходной"), this);
 
     auto *top = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{RadioButton1, RadioButton2, RadioButton3, RadioButton4})
@@ -143,11 +150,11 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
         return {};
     });
 
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button2 = new QPushButton(QStringLiteral("Изменить"), this);
-    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button8 = new QPushButton(QStringLiteral("Обновить"), this);
-    Button5 = new QPushButton(QStringLiteral("Ср.сд./хоз. работы"), this);
+    Button1 = new QPushButton(QStringLiteral("Доб&авить"), this);
+    Button2 = new QPushButton(QStringLiteral("&Изменить"), this);
+    Button3 = new QPushButton(QStringLiteral("&Удалить"), this);
+    Button8 = new QPushButton(QStringLiteral("Об&новить"), this);
+    Button5 = new QPushButton(QStringLiteral("Ср.сд./&хоз. работы"), this);
     Button4 = new QPushButton(QStringLiteral("Выход"), this);
     for (QPushButton *b : {Button1, Button2, Button3, Button8, Button5, Button4})
         b->setAutoDefault(false);
@@ -165,8 +172,19 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     key(Qt::Key_F2, [this] { Button2->click(); }, Button2);
     key(Qt::Key_Delete, [this] { Button3->click(); }, Button3);
     key(Qt::Key_F5, [this] { Button8->click(); }, Button8);
+    // F10 opens the menu, as in every desktop program; Alt with a menu's
+    // underlined letter opens that menu.
+    key(Qt::Key_F10, [this] {
+        for (QAction *menu : MainMenu1->actions())
+            if (menu->isEnabled() && menu->menu()) {
+                MainMenu1->setActiveAction(menu);
+                return;
+            }
+    }, MainMenu1);
+    // Enter in the list changes the selected position, as in every list.
+    (new ListKeys({nullptr, Button2, nullptr}, this))->watch(DBGrid2);
     Button1->setToolTip(QStringLiteral("Новая позиция (Insert). Правая кнопка мыши или Shift+Insert — копия выбранной"));
-    Button2->setToolTip(QStringLiteral("Изменить выбранную позицию (F2)"));
+    Button2->setToolTip(QStringLiteral("Изменить выбранную позицию (F2 или Enter)"));
     Button3->setToolTip(QStringLiteral("Удалить выбранную позицию (Delete)"));
     Button8->setToolTip(QStringLiteral("Перечитать списки (F5)"));
 
@@ -225,6 +243,11 @@ TForm1::TForm1(QWidget *parent) : QDialog(parent)
     connect(N19, &QAction::triggered, this, [] { Form31->showKind(7778, Clock::today()); });
     connect(N22, &QAction::triggered, this, [] { Form31->showKind(7777, Clock::today()); });
     connect(N23, &QAction::triggered, this, [] { Form30->showMonth(Clock::today()); });
+    connect(NClosedMonths, &QAction::triggered, this, [this] {
+        ClosedMonthsDialog dialog(this);
+        dialog.showFor(Clock::today().addMonths(-1));
+    });
+    connect(NExportFolder, &QAction::triggered, this, [this] { ExportFolder::choose(this); });
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
     selectShift(1);
@@ -465,7 +488,10 @@ void TForm1::Button3Click()
     if (list.isEmpty())
         return;
     const int id = list.intValue(QStringLiteral("id"));
-    if (!Msg::ask(QStringLiteral("Удалить позицию из списка?"), QStringLiteral("Удаление"))) {
+    const QString what = QStringLiteral("%1 — %2, %3, %4 шт.")
+                             .arg(list.text(QStringLiteral("fio")).trimmed(), list.text(QStringLiteral("marka")).trimmed(),
+                                  list.text(QStringLiteral("vid")).trimmed(), list.text(QStringLiteral("kol_vo")));
+    if (!Msg::askDelete(QStringLiteral("Удалить позицию из списка?"), what)) {
         list.reopen();
         return;
     }
@@ -536,10 +562,10 @@ void TForm1::N13Click()
 // the selected position's, and the history of a period.
 void TForm1::addHistoryMenu()
 {
-    N40 = MainMenu1->addMenu(QStringLiteral("История"));
-    N41 = N40->addAction(QStringLiteral("История позиции"));
+    N40 = MainMenu1->addMenu(QStringLiteral("&История"));
+    N41 = N40->addAction(QStringLiteral("История &позиции"));
     N41->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    N42 = N40->addAction(QStringLiteral("История изменений..."));
+    N42 = N40->addAction(QStringLiteral("История &изменений…"));
     connect(N41, &QAction::triggered, this, &TForm1::N41Click);
     connect(N42, &QAction::triggered, this, &TForm1::N42Click);
 }

@@ -73,6 +73,8 @@ public:
     QMenu *N15;
     QAction *N18, *N19;
     QAction *N17, *N23;
+    QAction *NClosedMonths; // "Закрытие месяца…", full access only, as the whole menu
+    QAction *NExportFolder; // "Папка для книг Excel…"
     QMenu *N7;
     QAction *N10;
     QMenu *N40;          // "История"

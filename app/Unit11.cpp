@@ -22,7 +22,6 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <tuple>
 
@@ -95,11 +94,10 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     Edit6->setText(QStringLiteral("0"));
     Label6 = newLabel(QStringLiteral("&Цвет"));
     Edit5 = newEdit(QStringLiteral("Цвет"));
-    // Whole non-negative numbers: digits only, typed or pasted.
-    auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    // Whole non-negative numbers, checked when saving: what is typed stays
+    // as typed, so "1,5" is refused, never read as 15.
     for (QLineEdit *e : {Edit3, Edit4, Edit6, Edit5}) {
-        e->setValidator(digits);
-        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        prepareWholeNumberEdit(e, 20);
         e->setMaximumWidth(110);
     }
     Edit3->installEventFilter(this);
@@ -162,7 +160,7 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     grid->setColumnStretch(3, 1);
     grid->setColumnStretch(5, 1);
 
-    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("Запись"), QStringLiteral("Отмена"), false);
+    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("&Запись"), QStringLiteral("Отмена"), false);
     setMinimumWidth(600);
 
     // The foreman's road: worker, operation, quantity, defects, hours,

@@ -130,8 +130,12 @@ int run(const QStringList &commandLine)
         return MonthEnd::run(arguments);
     if (ChangeHistory::handles(arguments))
         return ChangeHistory::runBatch(arguments);
+    // A rebuild writes the hours sheet; exports and reports only read and
+    // may be pointed at a standby.
     if (TimesheetBatch::handles(arguments))
-        return TimesheetBatch::run(arguments);
+        return TimesheetBatch::run(arguments, arguments.first() == QLatin1String("rebuild")
+                                                  ? connectBatchDatabase
+                                                  : connectBatchDatabaseForReading);
     return runReportBatch(arguments);
 }
 

@@ -4,6 +4,7 @@
 #include "startup.h"
 
 #include <QCoreApplication>
+#include <cstdio>
 
 namespace {
 
@@ -27,6 +28,14 @@ int main(int argc, char **argv)
 {
     // Qt answers its own output when no other was installed.
     g_qtOutput = qInstallMessageHandler(withoutRuntimeFolderNotice);
+
+    // "--help" and "--version" need neither a display nor the database.
+    const QString answer = Program::commandLineAnswer(argc, argv);
+    if (!answer.isEmpty()) {
+        const QByteArray text = answer.toUtf8();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
 
     // Month-end reports for the payroll office without a window.
     if (argc > 1 && BatchCommands::isCommand(QString::fromLocal8Bit(argv[1]))) {

@@ -1,4 +1,6 @@
 #include "program.h"
+#include "connection.h"
+#include "versioncheck.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -40,6 +42,53 @@ bool useRussian()
     QCoreApplication::installTranslator(translator);
     qtTexts = translator;
     return true;
+}
+
+QString versionText()
+{
+    const BuildStamp b = currentBuildStamp();
+    QString text = QStringLiteral("Табель %1").arg(QStringLiteral(TABEL_VERSION));
+    if (b.date > 0) {
+        text += QStringLiteral(", сборка %1.%2.%3 %4:%5 UTC (%6.%7)")
+                    .arg(b.date % 100, 2, 10, QLatin1Char('0'))
+                    .arg(b.date / 100 % 100, 2, 10, QLatin1Char('0'))
+                    .arg(b.date / 10000)
+                    .arg(b.time / 3600, 2, 10, QLatin1Char('0'))
+                    .arg(b.time / 60 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(b.date)
+                    .arg(b.time);
+    }
+    return text + QLatin1Char('\n');
+}
+
+QString commandLineAnswer(int argc, const char *const *argv)
+{
+    if (argc != 2)
+        return {};
+    const QByteArray option(argv[1]);
+    if (option == "--version" || option == "-v")
+        return versionText();
+    if (option != "--help" && option != "-h")
+        return {};
+    return QStringLiteral(
+        "Табель: сдельные наряды, часы и табели цеха.\n"
+        "\n"
+        "Запуск окна программы:\n"
+        "  tabel [БАЗА [СЕРВЕР]]\n"
+        "      БАЗА    имя базы данных (по умолчанию %1);\n"
+        "      СЕРВЕР  имя или адрес сервера базы данных либо папка его сокета\n"
+        "              (по умолчанию %2).\n"
+        "\n"
+        "Работа без окна (для заданий конца месяца):\n"
+        "  tabel report …     печатный отчет за период в PDF;\n"
+        "  tabel export …     выгрузка в книгу Excel;\n"
+        "  tabel rebuild …    пересчет табеля часов за месяц;\n"
+        "  tabel month-end …  все табели и отчеты месяца в одну папку.\n"
+        "  Команда без параметров называет свои параметры.\n"
+        "\n"
+        "  tabel --help       эта справка;\n"
+        "  tabel --version    версия и сборка программы.\n")
+        .arg(Connection::builtInDatabase(), Connection::builtInServer());
 }
 
 void resetForTests()

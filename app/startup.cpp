@@ -93,9 +93,13 @@ bool createWindows(const QStringList &arguments)
     // The data module and its connection come first: every window works on
     // them.
     DataModule6 = new TDataModule6;
-    if (!DataModule6->connectDatabase(arguments)) {
-        Msg::service().show(QStringLiteral("Подключение к БД отсутсвует!!!"), QStringLiteral("Ошибка!"), Msg::Ok,
-                            Msg::Icon::Error);
+    QString why;
+    if (!DataModule6->connectDatabase(arguments, &why)) {
+        // The message of old, then which servers were tried and why, in
+        // Russian; the client library's own words stay out of the box.
+        const QString reasons = why.section(QLatin1Char('\n') + QString::fromUtf16(Msg::kDetailLinePrefix), 0, 0);
+        Msg::service().show(QStringLiteral("Подключение к БД отсутсвует!!!\n") + reasons, QStringLiteral("Ошибка!"),
+                            Msg::Ok, Msg::Icon::Error);
         Program::requestEnd();
         return false;
     }

@@ -1,7 +1,8 @@
 // The products and operations books on a factory's volumes: opening each
 // list through the program's data layer next to the same statement through
-// libpq, a keystroke in the operations search box (filter and grid), and
-// the export of every operation to an .xlsx file. Then the same for a
+// libpq, a keystroke in the operations search box (filter and grid), a
+// click on a column title (the rows ordered again), and the export of
+// every operation to an .xlsx file. Then the same for a
 // factory with 20,000 operations: the extra products and operations are
 // added for the run and removed afterwards.
 #include "Unit6.h"
@@ -76,6 +77,19 @@ void keystrokes(int runs)
     });
     std::printf("  %-28s %7d rows  %7.2f ms a keystroke (filter, grid painted), filter alone %.2f ms\n",
                 "search box, operations", oper.recordCount(), ms, filterMs);
+    // A click on a column title: the rows read ordered by that column (marks
+    // as words, prices by value) and the grid painted again.
+    oper.setFiltered(false);
+    for (const auto &[field, what] : {std::pair{QStringLiteral("MARKA"), "title click, marks"},
+                                      std::pair{QStringLiteral("cena"), "title click, prices"}}) {
+        int click = 0;
+        const double sortMs = Bench::medianMs(runs, [&] {
+            oper.setSort(field, ++click % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+            grid.viewport()->grab();
+        });
+        std::printf("  %-28s %7d rows  %7.2f ms (order and grid painted)\n", what, oper.recordCount(), sortMs);
+    }
+    oper.setSort(QString());
 }
 
 void exportAll(const QTemporaryDir &dir, int runs)

@@ -142,11 +142,12 @@ QString builtInDatabase() { return QStringLiteral("kesh_erp"); }
 QString builtInServer() { return QStringLiteral(TABEL_DEFAULT_SERVER); }
 int port() { return 5432; }
 
-QString connectionString(const QString &database, const QString &server)
+QString connectionString(const QString &database, const QString &server, Use use)
 {
     return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database + QStringLiteral(";SERVER=") + server
         + QStringLiteral(";PORT=5432;SSLmode=prefer;")
-        + QStringLiteral("ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;ShowSystemTables=0;"
+        + (use == Use::Reading ? QStringLiteral("ReadOnly=1;") : QStringLiteral("ReadOnly=0;"))
+        + QStringLiteral("Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;ShowSystemTables=0;"
                          "Fetch=100;UnknownSizes=0;MaxVarcharSize=255;MaxLongVarcharSize=8190;")
         + QStringLiteral("Debug=0;CommLog=0;UseDeclareFetch=0;TextAsLongVarchar=1;UnknownsAsLongVarchar=0;"
                          "BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;LFConversion=1;UpdatableCursors=1;")
@@ -174,9 +175,62 @@ Target parse(const QString &cs)
             t.database = part.mid(eq + 1);
         else if (key == QLatin1String("SERVER"))
             t.server = part.mid(eq + 1);
+        else if (key == QLatin1String("READONLY"))
+            t.use = part.mid(eq + 1).trimmed() == QLatin1String("1") ? Use::Reading : Use::Writing;
     }
     return t;
 }
+
+Servers servers(const QString &server)
+{
+    QStringList hosts, ports;
+    for (const QString &entry : server.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString one = entry.trimmed();
+        QString host = one;
+        QString portText;
+        if (one.startsWith(QLatin1Char('['))) {
+            // [fd00::2] or [fd00::2]:5433
+            const qsizetype close = one.indexOf(QLatin1Char(']'));
+            host = one.mid(1, close > 0 ? close - 1 : -1);
+            if (close > 0 && one.mid(close + 1).startsWith(QLatin1Char(':')))
+                portText = one.mid(close + 2);
+        } else if (!one.startsWith(QLatin1Char('/')) && one.count(QLatin1Char(':')) == 1) {
+            // A socket folder or a bare IPv6 address keeps its colons.
+            const qsizetype colon = one.indexOf(QLatin1Char(':'));
+            host = one.left(colon);
+            portText = one.mid(colon + 1);
+        }
+        bool ok = false;
+        const int p = portText.toInt(&ok);
+        hosts << host;
+        ports << QString::number(ok && p > 0 && p < 65536 ? p : port());
+    }
+    return {hosts.join(QLatin1Char(',')), ports.join(QLatin1Char(','))};
+}
+
+QString serverOptions(const Servers &servers, Use use)
+{
+    // No server at all: the client library's own default, its port too.
+    QString options = servers.ports.isEmpty() ? QString() : QStringLiteral("port=") + servers.ports + QLatin1Char(';');
+    if (use == Use::Writing)
+        return options + QStringLiteral("target_session_attrs=read-write");
+    // A list names the primary and its standbys: reading goes to a standby
+    // where one answers, and to the primary only when none does.
+    return options + (servers.hosts.contains(QLatin1Char(',')) ? QStringLiteral("target_session_attrs=prefer-standby")
+                                                               : QStringLiteral("target_session_attrs=any"));
+}
+
+namespace {
+// The connection options of a use: a session for reading refuses writes
+// from its start-up message on, so also after every reconnect.
+QString optionsFor(const Servers &list, Use use)
+{
+    QString options = connectOptions();
+    if (use == Use::Reading)
+        options.replace(QLatin1String("options='"), QLatin1String("options='-c default_transaction_read_only=on "));
+    return options + QLatin1Char(';') + serverOptions(list, use);
+}
+} // namespace
 
 bool open(const QString &connectionName, const QString &cs, QString *error)
 {
@@ -197,11 +251,12 @@ bool open(const QString &connectionName, const QString &cs, const Account &accou
                                                                  : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
         db.close();
         db.setDatabaseName(target.database);
-        db.setHostName(target.server);
-        db.setPort(port());
+        const Servers list = servers(target.server);
+        db.setHostName(list.hosts);
+        db.setPort(-1); // each server's port is among the options
         db.setUserName(account.user);
         db.setPassword(account.password);
-        db.setConnectOptions(connectOptions());
+        db.setConnectOptions(optionsFor(list, target.use));
         if (!db.open()) {
             // The client library's reason, in Russian, with its own words
             // for a technician.
@@ -218,6 +273,11 @@ bool open(const QString &connectionName, const QString &cs, const Account &accou
 bool openMainConnection(const QString &database, const QString &server, QString *error)
 {
     return open(QString::fromLatin1(kMainConnection), connectionString(database, server), error);
+}
+
+bool openReadingConnection(const QString &database, const QString &server, QString *error)
+{
+    return open(QString::fromLatin1(kMainConnection), connectionString(database, server, Use::Reading), error);
 }
 
 } // namespace Connection

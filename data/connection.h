@@ -27,8 +27,13 @@ QString builtInDatabase();   // "kesh_erp"
 QString builtInServer();     // chosen when the program is built
 int port();                  // 5432
 
+// How a connection is used. A connection for reading (exports and printed
+// reports) may go to a standby server, and its sessions refuse every write;
+// its string carries "ReadOnly=1".
+enum class Use { Writing, Reading };
+
 // The whole connection string for a database on a server.
-QString connectionString(const QString &database, const QString &server);
+QString connectionString(const QString &database, const QString &server, Use use = Use::Writing);
 
 // The string the program uses for its command-line arguments (without the
 // program name): both only when the second is present and not empty.
@@ -38,6 +43,7 @@ QString connectionStringFromArguments(const QStringList &arguments);
 struct Target {
     QString database;
     QString server;
+    Use use = Use::Writing;
 };
 Target parse(const QString &connectionString);
 
@@ -69,6 +75,22 @@ struct Tls {
 };
 Tls tlsSetting();
 
+// The servers of a server address: one server, or several separated by
+// commas ("db1,db2"), each a host name, an IPv4 address, an IPv6 address in
+// brackets or the folder of a Unix socket, with ":port" after it where the
+// port is not 5432 ("db1:5433,[fd00::2]:5433"). The client library tries
+// them in order and keeps the first that suits the connection's use: for
+// writing the one that accepts writes (the primary), for reading a standby
+// where there is one.
+struct Servers {
+    QString hosts; // "db1,db2"
+    QString ports; // "5432,5433"
+};
+Servers servers(const QString &server);
+
+// The client library's options that choose among the servers.
+QString serverOptions(const Servers &servers, Use use);
+
 // Opens a connection under the given name (kMainConnection for the
 // program's own). A server that is a folder is taken as the directory of
 // the server's Unix socket. False with the reason on failure: a Russian
@@ -81,6 +103,10 @@ bool open(const QString &connectionName, const QString &connectionString, const 
 // The program's own connection to a database on a server, with the
 // environment's account (batch commands, tests, benchmarks).
 bool openMainConnection(const QString &database, const QString &server, QString *error = nullptr);
+
+// The program's own connection for reading only (exports, printed reports):
+// it may be a standby, and a write on it is refused by the server.
+bool openReadingConnection(const QString &database, const QString &server, QString *error = nullptr);
 
 } // namespace Connection
 

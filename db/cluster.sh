@@ -274,7 +274,7 @@ EOF
             die "loading $(basename "$f") into $db failed"
         fi
     done
-    if ! su_psql -d "$db" -f "$SCRIPT_DIR/roles.sql"; then
+    if ! su_psql -1 -d "$db" -f "$SCRIPT_DIR/roles.sql"; then
         su_psql -d postgres -v db="$db" <<<'DROP DATABASE IF EXISTS :"db" WITH (FORCE);' || true
         die "loading roles.sql into $db failed"
     fi
@@ -322,7 +322,7 @@ cmd_upgrade() {
         exit 1
     fi
     app_psql -d "$db" -f "$SCRIPT_DIR/history.sql" || die "history.sql на $db не выполнен"
-    su_psql -d "$db" -f "$SCRIPT_DIR/roles.sql" || die "roles.sql на $db не выполнен"
+    su_psql -1 -d "$db" -f "$SCRIPT_DIR/roles.sql" || die "roles.sql на $db не выполнен"
     echo "База $db приведена к текущей схеме."
 }
 

@@ -242,9 +242,10 @@ BEGIN
             ('accounts_dep', 'vid_oper', 'id', '', ''),
             ('accounts_dep', 'person', 'id', 'id', ''),
             ('cmn_gds_and_srv', 'gds_and_srv', 'id', '', ''),
-            ('cmn_classifier', 'item', 'id', '', '')) v(sch, tbl, key, worker, day)
+            ('cmn_classifier', 'item', 'id', '', ''),
+            ('accounts_dep', 'closed_month', 'year,month', '', '')) v(sch, tbl, key, worker, day)
     LOOP
-        IF NOT EXISTS (SELECT 1 FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid
+        IF to_regclass(t.sch || '.' || t.tbl) IS NOT NULL AND NOT EXISTS (SELECT 1 FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid
                         JOIN pg_namespace s ON s.oid = c.relnamespace
                         WHERE s.nspname = t.sch AND c.relname = t.tbl AND g.tgname = t.tbl || '_history') THEN
             EXECUTE format('CREATE TRIGGER %I AFTER INSERT OR UPDATE OR DELETE ON %I.%I FOR EACH ROW '

@@ -4,7 +4,9 @@
 -- made a member of itself) on the program's database after schema.sql and
 -- history.sql:
 --
---   psql -X -v ON_ERROR_STOP=1 -d kesh_erp -f db/roles.sql
+--   psql -X -1 -v ON_ERROR_STOP=1 -d kesh_erp -f db/roles.sql
+--
+-- (-1: in one transaction, so that a failure changes nothing.)
 --
 -- Running it again changes nothing, and on a database made before it, it
 -- gives the program's groups exactly the rights below (what a group had
@@ -28,7 +30,6 @@
 -- 'tabel_master'); as a superuser (db/README.md).
 
 SET client_min_messages = warning;
-BEGIN;
 
 DO $$
 DECLARE
@@ -96,6 +97,18 @@ GRANT SELECT ON accounts_dep.smena, accounts_dep.oper, accounts_dep.norm, accoun
 
 -- The change history: read by the full-access role and the payroll office;
 -- written only by its triggers.
+-- Closed months: the full-access role closes and reopens them; every role
+-- may see which are closed. (Made by schema.sql or upgrade.sql of a version
+-- that has them.)
+DO $$
+BEGIN
+    IF to_regclass('accounts_dep.closed_month') IS NOT NULL THEN
+        GRANT SELECT ON accounts_dep.closed_month TO tabel_full, tabel_payroll, tabel_master, tabel_store;
+        GRANT INSERT, DELETE ON accounts_dep.closed_month TO tabel_full;
+    END IF;
+END
+$$;
+
 -- (Made by history.sql; run this file again after it when it came later.)
 DO $$
 BEGIN
@@ -159,5 +172,3 @@ BEGIN
 END
 $$;
 REVOKE ALL ON FUNCTION accounts_dep.tabel_add_user(text, text, text) FROM PUBLIC;
-
-COMMIT;

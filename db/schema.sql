@@ -275,6 +275,77 @@ CREATE TRIGGER fatigue_price_scale
 BEFORE INSERT OR UPDATE OF price ON accounts_dep.fatigue
 FOR EACH ROW EXECUTE FUNCTION accounts_dep.fatigue_price_scale();
 
+-- Closed months. Once the month's timesheets are paid, the payroll office
+-- closes the month: from then on its shift positions, maintenance-work
+-- records and hours-sheet rows are neither added, changed nor deleted, by
+-- the program or any other client, whatever the role (the table's owner
+-- included). Closing is a row here, reopening its delete; the program lets
+-- only full access do either.
+CREATE TABLE accounts_dep.closed_month (
+    year      integer NOT NULL,
+    month     integer NOT NULL CONSTRAINT closed_month_month_range CHECK (month BETWEEN 1 AND 12),
+    closed_at timestamp with time zone NOT NULL DEFAULT now(),
+    closed_by text NOT NULL DEFAULT session_user,
+    CONSTRAINT closed_month_pkey PRIMARY KEY (year, month)
+);
+
+-- Refuses a statement that added, changed or removed a row of a closed
+-- month (by the row's old or new day) with a sentence naming the month
+-- (SQLSTATE TB001, which the program shows as it stands); the whole
+-- statement is undone. Checked once per statement over the rows it touched,
+-- so a month's rebuild or a product's delete pays one look-up, not one per
+-- row. Runs with its owner's rights: a writer needs no right to the list.
+CREATE FUNCTION accounts_dep.closed_month_guard() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    months CONSTANT text := CASE TG_TABLE_NAME
+        WHEN 'h_tabel' THEN 'r.year AS y, r.month AS m'
+        WHEN 'smena' THEN 'extract(year FROM r.data)::integer AS y, extract(month FROM r.data)::integer AS m'
+        ELSE 'extract(year FROM r.d_date)::integer AS y, extract(month FROM r.d_date)::integer AS m' END;
+    touched CONSTANT text := CASE TG_OP
+        WHEN 'INSERT' THEN 'SELECT * FROM new_rows'
+        WHEN 'DELETE' THEN 'SELECT * FROM old_rows'
+        ELSE 'SELECT * FROM old_rows UNION ALL SELECT * FROM new_rows' END;
+    what CONSTANT text := CASE TG_TABLE_NAME
+        WHEN 'smena' THEN 'позиции смен'
+        WHEN 'fatigue' THEN 'записи хоз. работ и ср. сдельной'
+        ELSE 'часы табеля' END;
+    hit record;
+BEGIN
+    EXECUTE format('SELECT c.year, c.month FROM (SELECT DISTINCT %s FROM (%s) r) t '
+                   'JOIN accounts_dep.closed_month c ON c.year = t.y AND c.month = t.m '
+                   'ORDER BY c.year, c.month LIMIT 1', months, touched)
+       INTO hit;
+    IF hit.year IS NOT NULL THEN
+        RAISE EXCEPTION 'Месяц «% % г.» закрыт: % этого месяца не добавляются, не изменяются и не удаляются. '
+                        'Открыть месяц может только полный доступ.',
+                        (ARRAY['январь', 'февраль', 'март', 'апрель', 'май', 'июнь', 'июль', 'август',
+                               'сентябрь', 'октябрь', 'ноябрь', 'декабрь'])[hit.month], hit.year, what
+            USING ERRCODE = 'TB001';
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+CREATE TRIGGER smena_closed_month_insert AFTER INSERT ON accounts_dep.smena
+REFERENCING NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE TRIGGER smena_closed_month_update AFTER UPDATE ON accounts_dep.smena
+REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE TRIGGER smena_closed_month_delete AFTER DELETE ON accounts_dep.smena
+REFERENCING OLD TABLE AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE TRIGGER fatigue_closed_month_insert AFTER INSERT ON accounts_dep.fatigue
+REFERENCING NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE TRIGGER fatigue_closed_month_update AFTER UPDATE ON accounts_dep.fatigue
+REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE TRIGGER fatigue_closed_month_delete AFTER DELETE ON accounts_dep.fatigue
+REFERENCING OLD TABLE AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE TRIGGER h_tabel_closed_month_insert AFTER INSERT ON accounts_dep.h_tabel
+REFERENCING NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE TRIGGER h_tabel_closed_month_update AFTER UPDATE ON accounts_dep.h_tabel
+REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+CREATE TRIGGER h_tabel_closed_month_delete AFTER DELETE ON accounts_dep.h_tabel
+REFERENCING OLD TABLE AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
+
 -- Build stamp of the newest program build that has run, and the decimal
 -- separator for numbers in SQL text. The program creates the one row.
 CREATE TABLE accounts_dep.ver (

@@ -344,7 +344,7 @@ int runBatch(const QStringList &arguments)
         }
         requireGuiApplication();
         QString why;
-        if (!connectBatchDatabase(options.value(QStringLiteral("--db")), options.value(QStringLiteral("--server")), &why))
+        if (!connectBatchDatabaseForReading(options.value(QStringLiteral("--db")), options.value(QStringLiteral("--server")), &why))
             throw BatchFailure{QStringLiteral("Подключение к БД отсутсвует!!!\n") + why, 1};
         const QString file = QDir::current().absoluteFilePath(options.value(QStringLiteral("--xlsx")));
         QString title = QStringLiteral("История изменений с %1 по %2 (не включая)")

@@ -38,7 +38,7 @@ void checkField(const QString &text, const QString &title, qint64 max, bool mayB
     if (text.isEmpty() && mayBeEmpty)
         return;
     if (!allDigits(text))
-        throw UserError(QStringLiteral("В поле «%1» допускаются только цифры.").arg(title));
+        throw UserError(notWholeNumberMessage(title, text));
     if (!atMost(text, max))
         throw UserError(QStringLiteral("Слишком большое число в поле «%1»: не более %2.").arg(title).arg(max));
 }

@@ -11,10 +11,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <tuple>
 
@@ -68,8 +68,8 @@ TForm24::TForm24(QWidget *parent) : QDialog(parent)
     cb_type_work->setAccessibleName(QStringLiteral("Вид работ"));
     Label4 = label(QStringLiteral("&Часы"));
     Edit6 = edit(QStringLiteral("Часы"));
-    Edit6->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit6));
-    Edit6->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Whole hours, checked when saving: "1,5" stays as typed and is refused.
+    prepareWholeNumberEdit(Edit6, 6);
     Label5 = label(QStringLiteral("ч.    Цена"));
     DBEdit1 = edit(QStringLiteral("Цена"));
     Label6 = label(QStringLiteral("р.    Сумма"));
@@ -101,8 +101,16 @@ TForm24::TForm24(QWidget *parent) : QDialog(parent)
     grid->addWidget(DBEdit2, 3, 5);
     grid->addWidget(CBox1, 4, 1, 1, 3);
 
-    std::tie(Button1, Button6) = layOutEditDialog(this, GroupBox1, QStringLiteral("Записать"), QStringLiteral("Выход"), false);
+    std::tie(Button1, Button6) = layOutEditDialog(this, GroupBox1, QStringLiteral("&Записать"), QStringLiteral("Выход"), false);
     setMinimumWidth(560);
+
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, cb_type_work);
+    setTabOrder(cb_type_work, Edit6);
+    setTabOrder(Edit6, CBox1);
+    setTabOrder(CBox1, Button1);
+    setTabOrder(Button1, Button6);
+    cb_type_work->installEventFilter(this);
 
     connect(Button1, &QPushButton::clicked, this, &TForm24::Button1Click);
     connect(Button3, &QPushButton::clicked, this, [this] { ErrorDisplay::guard([this] { Button3Click(); }); });
@@ -110,6 +118,25 @@ TForm24::TForm24(QWidget *parent) : QDialog(parent)
     connect(cb_type_work, &QComboBox::currentIndexChanged, this, &TForm24::cb_type_workChange);
     connect(Edit6, &QLineEdit::textChanged, this, &TForm24::showAmount);
     connect(CBox1, &QCheckBox::toggled, this, &TForm24::showAmount);
+}
+
+void TForm24::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Button3->setFocus();
+}
+
+bool TForm24::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cb_type_work && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Edit6->setFocus();
+            Edit6->selectAll();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm24::fillKinds()
@@ -213,6 +240,8 @@ void TForm24::Button3Click()
         WorkerId = worker->id;
         Edit1->setText(worker->fio.trimmed());
     }
+    if (WorkerId != 0)
+        Button4->setFocus();
 }
 
 void TForm24::Button4Click()
@@ -223,6 +252,8 @@ void TForm24::Button4Click()
         GroupId = group->id;
         Edit2->setText(group->caption.trimmed());
     }
+    if (GroupId != 0)
+        cb_type_work->setFocus();
 }
 
 void TForm24::Button1Click()

@@ -70,6 +70,13 @@ public Q_SLOTS:
     void cb_type_workChange();
     void showAmount();
 
+protected:
+    // The clerk's road from the keyboard: the worker's "..." first; each pick
+    // moves on to the next field; Enter in the kind goes on to the hours,
+    // Enter in the hours saves.
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void fillKinds();
     void selectKind(int kind);

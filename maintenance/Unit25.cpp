@@ -3,7 +3,9 @@
 #include "dberror.h"
 #include "dbgrid.h"
 #include "errordisplay.h"
+#include "listkeys.h"
 #include "maintenancework.h"
+#include "messageboxes.h"
 #include "messages.h"
 #include "modal.h"
 #include "money.h"
@@ -50,17 +52,20 @@ TForm25::TForm25(QWidget *parent) : QDialog(parent)
     });
     DBGrid1->setDataset(&fatigue);
 
-    Button5 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button6 = new QPushButton(QStringLiteral("Изменить"), this);
-    Button7 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button1 = new QPushButton(QStringLiteral("Расчитать ср.сд."), this);
+    Button5 = new QPushButton(QStringLiteral("Доб&авить"), this);
+    Button6 = new QPushButton(QStringLiteral("&Изменить"), this);
+    Button7 = new QPushButton(QStringLiteral("&Удалить"), this);
+    Button1 = new QPushButton(QStringLiteral("&Расчитать ср.сд."), this);
+    Button5->setToolTip(QStringLiteral("Новая запись (Insert)"));
+    Button6->setToolTip(QStringLiteral("Изменить выбранную запись (Enter)"));
+    Button7->setToolTip(QStringLiteral("Удалить выбранную запись (Delete)"));
     auto *dateLabel = new QLabel(QStringLiteral("&Дата:"), this);
     DTPcker1 = new QDateEdit(this);
     DTPcker1->setCalendarPopup(true);
     DTPcker1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     DTPcker1->setAccessibleName(QStringLiteral("Дата"));
     dateLabel->setBuddy(DTPcker1);
-    CBox1 = new QCheckBox(QStringLiteral("Выходной"), this);
+    CBox1 = new QCheckBox(QStringLiteral("&Выходной"), this);
     Button8 = new QPushButton(QStringLiteral("Выход"), this);
 
     auto *bar = new QHBoxLayout;
@@ -81,6 +86,16 @@ TForm25::TForm25(QWidget *parent) : QDialog(parent)
     connect(Button8, &QPushButton::clicked, this, &QDialog::reject);
     connect(DTPcker1, &QDateEdit::dateChanged, this, &TForm25::DTPcker1Change);
     connect(CBox1, &QCheckBox::toggled, this, &TForm25::CBox1Click);
+
+    // The list's keys: Insert, Enter, Delete.
+    (new ListKeys({Button5, Button6, Button7}, this))->watch(DBGrid1);
+    setTabOrder(DBGrid1, Button5);
+}
+
+void TForm25::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    DBGrid1->setFocus();
 }
 
 QDate TForm25::listDate() const
@@ -160,7 +175,11 @@ void TForm25::Button7Click()
 {
     if (fatigue.isEmpty())
         return;
-    if (!Msg::ask(QStringLiteral("Удалить позицию из списка?"), QStringLiteral("Удаление")))
+    const QString what = QStringLiteral("%1 — %2, %3, %4 ч.")
+                             .arg(fatigue.text(QStringLiteral("fio")).trimmed(),
+                                  fatigue.text(QStringLiteral("s_caption")).trimmed(),
+                                  fatigue.text(QStringLiteral("vid")).trimmed(), fatigue.text(QStringLiteral("cnt")));
+    if (!Msg::askDelete(QStringLiteral("Удалить позицию из списка?"), what))
         return;
     const int recNo = fatigue.recNo();
     try {

@@ -49,6 +49,9 @@ public Q_SLOTS:
     void Button7Click();
     void Button1Click();
 
+protected:
+    void showEvent(QShowEvent *event) override; // the list takes the keys at once
+
 private:
     void openList();
     // Shows the opened dialog; reads the list again when it saved.

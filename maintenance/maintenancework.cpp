@@ -69,7 +69,7 @@ int checkHours(const QString &typed)
     if (text.isEmpty())
         throw UserError(QStringLiteral("Нужно завести количество!"));
     if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        throw UserError(QStringLiteral("В поле «Часы» допускаются только цифры."));
+        throw UserError(notWholeNumberMessage(QStringLiteral("Часы"), text));
     qsizetype zeros = 0;
     while (zeros + 1 < text.size() && text[zeros] == u'0')
         ++zeros;

@@ -55,7 +55,7 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     addRow(2, QStringLiteral("&Вид"), ComboBox1, nullptr);
     grid->setColumnStretch(1, 1);
 
-    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("Записать"), QStringLiteral("Отмена"), false);
+    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("&Записать"), QStringLiteral("Отмена"), false);
 
     setTabOrder(Button3, Button4);
     setTabOrder(Button4, ComboBox1);

@@ -54,7 +54,7 @@ TForm2::TForm2(QWidget *parent)
         box->setFocusPolicy(Qt::StrongFocus); // the wheel steps only the list that has the focus
     }
 
-    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("Записать"), QStringLiteral("Отмена"));
+    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("&Записать"), QStringLiteral("Отмена"));
 
     // The wheel anywhere in the dialog, over a list or not, goes to the
     // dialog's own handling.

@@ -36,8 +36,8 @@ TForm22::TForm22(QWidget *parent) : QDialog(parent)
     DBGrid1->installEventFilter(this);
 
     Button1 = new QPushButton(QStringLiteral("Сохранить"), this);
-    Button2 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button3 = new QPushButton(QStringLiteral("Добавить"), this);
+    Button2 = new QPushButton(QStringLiteral("&Удалить"), this);
+    Button3 = new QPushButton(QStringLiteral("Доб&авить"), this);
     Button1->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Button3);

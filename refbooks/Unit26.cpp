@@ -1,6 +1,7 @@
 #include "Unit26.h"
 #include "Unit29.h"
 #include "catalog.h"
+#include "messageboxes.h"
 #include "messages.h"
 #include "modal.h"
 
@@ -37,13 +38,14 @@ TForm26::TForm26(Dataset *list, QWidget *parent)
     list->setParent(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     // Named after their places: Button2 adds, Button3 changes, Button1 deletes.
-    Button2->setText(QStringLiteral("Добавить"));
-    Button3->setText(QStringLiteral("Изменить"));
-    Button1->setText(QStringLiteral("Удалить"));
+    Button2->setText(QStringLiteral("Доб&авить"));
+    Button3->setText(QStringLiteral("&Изменить"));
+    Button1->setText(QStringLiteral("&Удалить"));
     Button1->setDefault(false);
     Button1->setAutoDefault(false);
     buttonRow->removeWidget(Button1);
     buttonRow->insertWidget(2, Button1);
+    setKeyButtons(Button2, Button3, Button1);
 
     setTabOrder(Edit1, DBGrid1);
     setTabOrder(DBGrid1, Button2);
@@ -75,7 +77,7 @@ void TForm26::openList()
     m_restriction.clear();
     item.reopen();
     Edit1Change();
-    Button3->setText(QStringLiteral("Изменить"));
+    Button3->setText(QStringLiteral("&Изменить"));
     Button3->setDefault(false);
     Button1->show();
     Button2->show();
@@ -86,7 +88,7 @@ std::optional<NomGroup> TForm26::showPicking()
     Tag = 24;
     m_picked.reset();
     m_restriction = QStringLiteral("b_excluded = 0");
-    Button3->setText(QStringLiteral("Выбрать"));
+    Button3->setText(QStringLiteral("&Выбрать"));
     Button3->setDefault(true);
     Button1->hide();
     Button2->hide();
@@ -157,7 +159,7 @@ void TForm26::Button1Click()
         Msg::error(QStringLiteral("В номенклатурной группе есть операции."), QStringLiteral("Удаление"));
         return;
     }
-    if (Msg::ask(QStringLiteral("Удалить позицию из списка?"), QStringLiteral("Удаление")))
+    if (Msg::askDelete(QStringLiteral("Удалить позицию из списка?"), item.text(QStringLiteral("s_caption"))))
         Catalog::runDelete(Catalog::deleteGroupSql(id), kGroupInUse);
     const int row = item.recNo();
     item.reopen();

@@ -35,7 +35,7 @@ TForm29::TForm29(QWidget *parent) : QDialog(parent)
     form->addRow(label, Edit1);
     form->addRow(QString(), CheckBox1);
 
-    std::tie(Button1, Button6) = layOutEditDialog(this, GroupBox1, QStringLiteral("Записать"), QStringLiteral("Выход"));
+    std::tie(Button1, Button6) = layOutEditDialog(this, GroupBox1, QStringLiteral("&Записать"), QStringLiteral("Выход"));
 
     connect(Button1, &QPushButton::clicked, this, &TForm29::Button1Click);
 }

@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "clock.h"
 #include "dberror.h"
+#include "messageboxes.h"
 #include "messages.h"
 #include "modal.h"
 
@@ -46,7 +47,7 @@ void TForm3::openList()
     DataModule6->Izdel.reopen();
     Edit1Change();
     Button2->setDefault(false);
-    Button2->setText(QStringLiteral("Изменить"));
+    Button2->setText(QStringLiteral("&Изменить"));
     Button1->setDefault(true);
     Button1->show();
     Button3->show();
@@ -58,7 +59,7 @@ std::optional<PickedProduct> TForm3::showPicking()
     m_picked.reset();
     Dataset &products = DataModule6->Izdel;
     products.reopen();
-    Button2->setText(QStringLiteral("Выбрать"));
+    Button2->setText(QStringLiteral("&Выбрать"));
     Button2->setDefault(true);
     Button1->hide();
     Button3->hide();
@@ -118,17 +119,17 @@ void TForm3::Button3Click()
         return;
     const int id = products.intValue(QStringLiteral("id"));
     const Catalog::ProductUse use = Catalog::productUse(id, Clock::today());
-    const QString caption = QStringLiteral("Удаление");
+    const QString mark = products.text(QStringLiteral("marka"));
     Catalog::ProductDelete what;
     if (use.operations > 0)
-        what.operations = Msg::ask(QStringLiteral("По изделию есть расценки они будут удалены!!!"), caption);
+        what.operations = Msg::askDelete(QStringLiteral("По изделию есть расценки они будут удалены!!!"), mark);
     if (use.positions > 0)
-        what.positions = what.product = Msg::ask(
+        what.positions = what.product = Msg::askDelete(
             QStringLiteral("По изделию есть операции в текущем, предыдущем месяцах и ранее, они будут удалены. "
                            "Удалить изделие? "),
-            caption);
+            mark);
     else
-        what.product = Msg::ask(QStringLiteral("Удалить изделие? "), caption);
+        what.product = Msg::askDelete(QStringLiteral("Удалить изделие? "), mark);
     const int row = products.recNo();
     try {
         Catalog::deleteProduct(id, what);

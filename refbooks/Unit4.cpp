@@ -3,6 +3,7 @@
 #include "Unit22.h"
 #include "catalog.h"
 #include "excelwriter.h"
+#include "messageboxes.h"
 #include "messages.h"
 #include "waitcursor.h"
 #include "Unit6.h"
@@ -80,7 +81,7 @@ void TForm4::openList()
     oper.open();
     Edit1Change();
     Button2->setDefault(false);
-    Button2->setText(QStringLiteral("Изменить"));
+    Button2->setText(QStringLiteral("&Изменить"));
     Button1->setDefault(true);
     Button1->show();
     Button3->show();
@@ -102,7 +103,7 @@ std::optional<PickedOperation> TForm4::showPicking(int operationId)
     oper.close();
     oper.setSql(m_pickingSql);
     oper.open();
-    Button2->setText(QStringLiteral("Выбрать"));
+    Button2->setText(QStringLiteral("&Выбрать"));
     Button2->setDefault(true);
     Button1->hide();
     Button3->hide();
@@ -173,7 +174,9 @@ void TForm4::Button3Click()
                    QStringLiteral("Удаление"));
         return;
     }
-    if (!Msg::ask(QStringLiteral("Удалить операцию?"), QStringLiteral("Удаление")))
+    if (!Msg::askDelete(QStringLiteral("Удалить операцию?"),
+                        Refbooks::operationText(oper.text(QStringLiteral("MARKA")), oper.text(QStringLiteral("VID")),
+                                                oper.intValue(QStringLiteral("NAIMEN")))))
         return;
     const int row = oper.recNo();
     DataModule6->Oper_del.setParam(QStringLiteral("id"), id);

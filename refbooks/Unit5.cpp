@@ -2,6 +2,7 @@
 #include "Unit2.h"
 #include "Unit6.h"
 #include "dbgrid.h"
+#include "messageboxes.h"
 #include "messages.h"
 #include "modal.h"
 #include "refbookstext.h"
@@ -18,13 +19,15 @@ TForm5::TForm5(QWidget *parent)
                   QStringLiteral("Список рабочих"),
                   {
                       {QStringLiteral("fio"), QStringLiteral("ФИО"), 300},
+                      // Tells two workers of one name apart when picking.
+                      {QStringLiteral("id"), QStringLiteral("Таб. №"), 60, Qt::AlignRight | Qt::AlignVCenter},
                       {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 300},
                   }},
                  DataModule6->Workers, parent)
 {
 
-    // Fixed size: the two columns and the grid's frame and scroll bar.
-    setFixedSize(660, 480);
+    // Fixed size: the three columns and the grid's frame and scroll bar.
+    setFixedSize(720, 480);
 
     connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm5::Button2Click);
@@ -43,7 +46,7 @@ void TForm5::openList()
     Tag = 0;
     DataModule6->Workers.open();
     Button2->setDefault(false);
-    Button2->setText(QStringLiteral("Изменить"));
+    Button2->setText(QStringLiteral("&Изменить"));
     Button1->setDefault(true);
     Button1->show();
     Button3->show();
@@ -55,7 +58,7 @@ std::optional<PickedWorker> TForm5::showPicking()
     m_picked.reset();
     Dataset &workers = DataModule6->Workers;
     workers.open();
-    Button2->setText(QStringLiteral("Выбрать"));
+    Button2->setText(QStringLiteral("&Выбрать"));
     Button2->setDefault(true);
     Button2->show();
     Button3->hide();
@@ -108,7 +111,7 @@ void TForm5::Button3Click()
     Dataset &workers = DataModule6->Workers;
     if (workers.isEmpty())
         return; // nobody to delete
-    if (!Msg::ask(QStringLiteral("Удалить работника?"), QStringLiteral("Удаление")))
+    if (!Msg::askDelete(QStringLiteral("Удалить работника?"), workers.text(QStringLiteral("fio"))))
         return;
     const int row = workers.recNo();
     Form2->cmd_person.setStatement(Refbooks::deleteWorkerSql(workers.intValue(QStringLiteral("id"))));

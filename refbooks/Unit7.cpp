@@ -46,7 +46,7 @@ TForm7::TForm7(QWidget *parent) : QDialog(parent), item(Catalog::productGroupsSq
     addRow(QStringLiteral("&Расценка"), Edit2);
     addRow(QStringLiteral("&Номенклатурная группа"), cb_item);
 
-    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("Записать"), QStringLiteral("Отмена"));
+    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("&Записать"), QStringLiteral("Отмена"));
 
     connect(Button1, &QPushButton::clicked, this, &TForm7::Button1Click);
 }

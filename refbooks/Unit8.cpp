@@ -2,6 +2,7 @@
 #include "Unit6.h"
 #include "Unit9.h"
 #include "catalog.h"
+#include "messageboxes.h"
 #include "messages.h"
 #include "modal.h"
 
@@ -48,7 +49,7 @@ void TForm8::openList()
     kinds.setFiltered(false);
     kinds.reopen();
     Button2->setDefault(false);
-    Button2->setText(QStringLiteral("Изменить"));
+    Button2->setText(QStringLiteral("&Изменить"));
     Button1->setDefault(true);
     Button1->show();
     Button3->show();
@@ -61,7 +62,7 @@ std::optional<PickedKind> TForm8::showPicking()
     m_picked.reset();
     Dataset &kinds = DataModule6->Vid_oper;
     kinds.reopen();
-    Button2->setText(QStringLiteral("Выбрать"));
+    Button2->setText(QStringLiteral("&Выбрать"));
     Button2->setDefault(true);
     Button1->hide();
     Button3->hide();
@@ -126,7 +127,7 @@ void TForm8::Button3Click()
                    QStringLiteral("Удаление"));
         return;
     }
-    if (!Msg::ask(QStringLiteral("Удалить вид операции?"), QStringLiteral("Удаление")))
+    if (!Msg::askDelete(QStringLiteral("Удалить вид операции?"), name))
         return;
     Catalog::runDelete(Catalog::deleteKindSql(id),
                        QStringLiteral("Вид операции «%1» используется в других данных предприятия, его нельзя удалить.").arg(name));

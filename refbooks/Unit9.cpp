@@ -31,7 +31,7 @@ TForm9::TForm9(QWidget *parent) : QDialog(parent)
     auto *form = new QFormLayout(GroupBox1);
     form->addRow(label, Edit1);
 
-    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("Записать"), QStringLiteral("Отмена"));
+    std::tie(Button1, Button2) = layOutEditDialog(this, GroupBox1, QStringLiteral("&Записать"), QStringLiteral("Отмена"));
 
     connect(Button1, &QPushButton::clicked, this, &TForm9::Button1Click);
 }

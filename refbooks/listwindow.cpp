@@ -1,5 +1,6 @@
 #include "listwindow.h"
 #include "dataset.h"
+#include "listkeys.h"
 #include "searchbox.h"
 
 #include <QHBoxLayout>
@@ -25,10 +26,11 @@ ListWindow::ListWindow(const Look &look, Dataset &list, QWidget *parent) : QDial
     DBGrid1->setAccessibleName(look.gridName);
     DBGrid1->setColumns(look.columns);
     DBGrid1->setDataset(&list);
+    DBGrid1->setSortable(true);
 
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button2 = new QPushButton(QStringLiteral("Изменить"), this);
-    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
+    Button1 = new QPushButton(QStringLiteral("Доб&авить"), this);
+    Button2 = new QPushButton(QStringLiteral("&Изменить"), this);
+    Button3 = new QPushButton(QStringLiteral("&Удалить"), this);
     Button4 = new QPushButton(QStringLiteral("Выход"), this);
     Button1->setDefault(true);
 
@@ -60,6 +62,17 @@ ListWindow::ListWindow(const Look &look, Dataset &list, QWidget *parent) : QDial
     setTabOrder(Button3, Button4);
 
     connect(Button4, &QPushButton::clicked, this, &ListWindow::Button4Click);
+
+    m_keys = new ListKeys({}, this);
+    m_keys->watch(Edit1);
+    m_keys->watch(DBGrid1);
+    setKeyButtons(Button1, Button2, Button3);
+}
+
+void ListWindow::setKeyButtons(QPushButton *add, QPushButton *change, QPushButton *remove)
+{
+    m_keys->setButtons({add, change, remove});
+    m_changeButton = change;
 }
 
 void ListWindow::showEvent(QShowEvent *event)
@@ -70,6 +83,10 @@ void ListWindow::showEvent(QShowEvent *event)
 
 void ListWindow::FormActivate()
 {
+    // Enter changes the row (or picks it): the button it presses is the
+    // one drawn as the default.
+    if (!m_changeButton->isHidden())
+        m_changeButton->setDefault(true);
     if (Edit1->isVisible())
         Edit1->setFocus();
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class ListKeys;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -46,6 +47,9 @@ protected:
 
     // Filters the list with a filter text; an empty one shows every row.
     void applySearch(const QString &filter);
+    // Insert, Enter and Delete in the search box and the list press these
+    // buttons (by default "Добавить", "Изменить" / "Выбрать", "Удалить").
+    void setKeyButtons(QPushButton *add, QPushButton *change, QPushButton *remove);
     // Where a window puts controls of its own, after "Удалить".
     QHBoxLayout *extraButtons;
     // The row of buttons, for a window that orders them otherwise.
@@ -57,4 +61,6 @@ protected:
 
 private:
     Dataset &m_list;
+    ListKeys *m_keys;
+    QPushButton *m_changeButton;
 };

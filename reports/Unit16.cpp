@@ -11,7 +11,7 @@ TForm16::TForm16(QObject *parent) : ReportForm(parent)
     t_Report = new Dataset(this);
     t_Report->setObjectName(QStringLiteral("t_Report"));
     t_Report->setSql(QStringLiteral(
-        "select person.s_caption fio, sum(smena.kol_vo-smena.brak)::numeric(20,2) as kolvo,vid_oper.vid,  "
+        "select person.s_caption fio, smena.w_id tab_no, sum(smena.kol_vo-smena.brak)::numeric(20,2) as kolvo,vid_oper.vid,  "
         "sum((kol_vo-brak)*smena.cena)::numeric(20,2) as summa,izdel.nom, oper.naimen, color, "
         "(select coalesce(sum(f.cnt*f.price),0)::numeric(20,2) f_sum7 from accounts_dep.fatigue f where "
         "f.d_date<:data4 and f.d_date>=:data3 and f.id_p=smena.w_id and f.id_nom=izdel.id_nom and f.id_o=7777), "
@@ -26,13 +26,14 @@ TForm16::TForm16(QObject *parent) : ReportForm(parent)
         "accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper, accounts_dep.oper where w_id=s_code::integer "
         "and izdel.id=smena.i_id and vid_oper.id=oper.vid and oper.id=smena.o_id and smena.data<:data2 and "
         "smena.data>=:data1 group by fio, izdel.nom, vid_oper.vid, smena.w_id, izdel.id_nom, oper.naimen, color "
-        "order by fio, izdel.nom"));
+        "order by fio, smena.w_id, izdel.nom"));
     m_query = t_Report;
 
     m_layout.setNumericFields({QStringLiteral("kolvo"), QStringLiteral("summa"), QStringLiteral("naimen"),
                                QStringLiteral("color"), QStringLiteral("f_sum7"), QStringLiteral("f_sum8"),
                                QStringLiteral("f_sum78"), QStringLiteral("f_sum7_all"), QStringLiteral("f_sum8_all")});
-    const int worker = m_layout.addGroup(QStringLiteral("fio"));
+    // A worker's group is his number: two workers of one name stay apart.
+    const int worker = m_layout.addGroup(QStringLiteral("tab_no"));
     const int nom = m_layout.addGroup(QStringLiteral("nom"));
 
     // Columns: stage, kind of operation, colour, quantity, amount, amount
@@ -48,7 +49,9 @@ TForm16::TForm16(QObject *parent) : ReportForm(parent)
     Band *workerHeader = m_layout.addBand(BandKind::GroupHeader, 7, worker);
     workerHeader->name = QStringLiteral("workerHeader");
     workerHeader->background = kGroupGrey;
-    workerHeader->addField(at(1, 0, xNet - 2, 7), QStringLiteral("fio"), {}, style(10, true));
+    workerHeader->addField(at(1, 0, xKolvo - 2, 7), QStringLiteral("fio"), {}, style(10, true));
+    workerHeader->addLabel(at(xKolvo, 0, xSumma - xKolvo, 7), QStringLiteral("Таб. №"), centred(9, true));
+    workerHeader->addField(at(xSumma, 0, xNet - xSumma, 7), QStringLiteral("tab_no"), {}, style(10, true));
     workerHeader->addLabel(at(xNet, 0, end - xNet, 7), QStringLiteral("Сумма без Р/К"), centred(8, true));
 
     Band *nomHeader = m_layout.addBand(BandKind::GroupHeader, 6, nom);

@@ -182,7 +182,10 @@ void TForm18::Button5Click()
 void TForm18::Button6Click()
 {
     ExcelWriter &writer = sharedExcelWriter();
-    writer.setDocumentName(QStringLiteral("Отчет по продукции"));
+    // Named after the report and its period, as the clerk will look for it.
+    writer.setDocumentName(QStringLiteral("Отчет по продукции %1-%2")
+                               .arg(DTPicker1->date().toString(QStringLiteral("yyyy-MM-dd")),
+                                    DTPicker2->date().toString(QStringLiteral("yyyy-MM-dd"))));
     WaitCursor wait;
     QElapsedTimer shown;
     shown.start();

@@ -20,7 +20,8 @@ TForm20::TForm20(QObject *parent) : ReportForm(parent)
                           "f_sum8h_n", "f_sum7_all", "f_sum8_all"})
         numeric << QLatin1String(f);
     m_layout.setNumericFields(numeric);
-    const int worker = m_layout.addGroup(QStringLiteral("fio"));
+    // A worker's group is his number: two workers of one name stay apart.
+    const int worker = m_layout.addGroup(QStringLiteral("tab_no"));
 
     // Columns: mark, kind of operation, colour, stage, hours, defects,
     // quantity, amount.
@@ -35,7 +36,9 @@ TForm20::TForm20(QObject *parent) : ReportForm(parent)
     Band *workerHeader = m_layout.addBand(BandKind::GroupHeader, 7, worker);
     workerHeader->name = QStringLiteral("workerHeader");
     workerHeader->background = kGroupGrey;
-    workerHeader->addField(at(1, 0, xTime - 2, 7), QStringLiteral("fio"), {}, style(10, true));
+    workerHeader->addField(at(1, 0, xColor - 2, 7), QStringLiteral("fio"), {}, style(10, true));
+    workerHeader->addLabel(at(xColor, 0, xStage - xColor, 7), QStringLiteral("Таб. №"), centred(9, true));
+    workerHeader->addField(at(xStage, 0, xTime - xStage, 7), QStringLiteral("tab_no"), {}, style(10, true));
     workerHeader->addLabel(at(xTime, 0, xBrk - xTime, 7), QStringLiteral("Часы"), centred(9, true));
     workerHeader->addLabel(at(xBrk, 0, xKolvo - xBrk, 7), QStringLiteral("Брак"), centred(9, true));
     workerHeader->addLabel(at(xKolvo, 0, xSumma - xKolvo, 7), QStringLiteral("Количество"), centred(9, true));
@@ -126,7 +129,7 @@ TForm20::TForm20(QObject *parent) : ReportForm(parent)
 QString TForm20::perRowSql()
 {
     return QStringLiteral(
-        "select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time, "
+        "select s_caption fio, w_id tab_no, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time, "
         "sum(smena.kol_vo)::numeric(20,2) as kolvo, sum(smena.brak) as brk, "
         "sum((kol_vo-brak)* smena.cena)::numeric(20,2) as summa, color, "
         "sum(prize*(kol_vo-brak)*cena/100)::numeric(20,2) as s_prize, "
@@ -153,7 +156,7 @@ QString TForm20::perRowSql()
         "accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper  where smena.o_id=oper.id "
         "and smena.w_id=s_code::integer and smena.i_id=izdel.id  and smena.o_id=oper.id and w_id=s_code::integer "
         "and oper.vid=vid_oper.id  and smena.data<:data10 and smena.data>=:data9  group by fio, marka,vid_oper.vid, "
-        "oper.naimen, color, w_id  order by fio, marka, vid_oper.vid, oper.naimen");
+        "oper.naimen, color, w_id  order by fio, w_id, marka, vid_oper.vid, oper.naimen");
 }
 
 namespace {
@@ -196,7 +199,7 @@ QString TForm20::perWorkerSql()
     // rows are grouped as the report groups them, in the order it prints
     // them, so one sort of the texts serves both.
     return QStringLiteral(
-               "select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, "
+               "select s_caption fio, s.w_id tab_no, izdel.marka, vid_oper.vid, oper.naimen, "
                "sum(s.t)::bigint as sum_time, sum(s.k)::numeric(20,2) as kolvo, sum(s.b)::bigint as brk, "
                "sum(s.m)::numeric(20,2) as summa, s.color, sum(s.p)::numeric(20,2) as s_prize, ")
         + outColumns.join(QStringLiteral(", "))
@@ -216,5 +219,5 @@ QString TForm20::perWorkerSql()
         + QStringLiteral(") group by f.id_p) f on f.id_p=s.w_id, accounts_dep.vid_oper "
                          "where s.o_id=oper.id and s.w_id=s_code::integer and s.i_id=izdel.id and oper.vid=vid_oper.id "
                          "group by fio, marka, vid_oper.vid, oper.naimen, s.color, s.w_id "
-                         "order by fio, marka, vid_oper.vid, oper.naimen");
+                         "order by fio, s.w_id, marka, vid_oper.vid, oper.naimen");
 }

@@ -62,9 +62,16 @@ bool connectBatchDatabase(const QString &database, const QString &server, QStrin
     return openMainConnection(database, server, error);
 }
 
+bool connectBatchDatabaseForReading(const QString &database, const QString &server, QString *error)
+{
+    if (server.isEmpty())
+        return Connection::openReadingConnection(Connection::builtInDatabase(), Connection::builtInServer(), error);
+    return Connection::openReadingConnection(database, server, error);
+}
+
 int runReportBatch(const QStringList &arguments)
 {
-    return runReportBatch(arguments, connectBatchDatabase);
+    return runReportBatch(arguments, connectBatchDatabaseForReading);
 }
 
 int runReportBatch(const QStringList &arguments, const BatchConnector &connect)

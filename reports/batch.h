@@ -51,6 +51,9 @@ public:
 // Opens the program's connection as the batch commands do: the given
 // database and server, or the built-in ones when no server is given.
 bool connectBatchDatabase(const QString &database, const QString &server, QString *error);
+// The same for commands that only read (exports, printed reports): the
+// server may be a standby, and the session refuses writes.
+bool connectBatchDatabaseForReading(const QString &database, const QString &server, QString *error);
 
 // A batch command that cannot go on: the Russian message for the error
 // output and the exit code (1 failed while working, 2 wrong arguments).

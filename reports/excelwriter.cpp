@@ -58,6 +58,35 @@ int ExcelWriter::WriteCell(int sheet, int column, int row, const QString &text, 
     return 1;
 }
 
+int ExcelWriter::FormatCell(int sheet, int column, int row, const QString &format)
+{
+    QString why;
+    if (!m_app || !m_app->setNumberFormat(sheet, row, column, format, &why)) {
+        Msg::error(QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3").arg(sheet).arg(column).arg(row),
+                   QStringLiteral("Ошибка Microsoft Excel"));
+        return -1;
+    }
+    return 1;
+}
+
+int ExcelWriter::SetTableLayout(int sheet, int headingRows, int frozenColumns)
+{
+    Spreadsheet::PageSetup setup;
+    setup.frozenRows = headingRows;
+    setup.frozenColumns = frozenColumns;
+    setup.landscape = true;
+    setup.fitToWidth = true;
+    setup.repeatFirstRow = headingRows > 0 ? 1 : 0;
+    setup.repeatLastRow = headingRows;
+    QString why;
+    if (!m_app || !m_app->setPageSetup(sheet, setup, &why)) {
+        Msg::error(QStringLiteral("Ошибка при записи: лист %1, параметры страницы").arg(sheet),
+                   QStringLiteral("Ошибка Microsoft Excel"));
+        return -1;
+    }
+    return 1;
+}
+
 bool openExport(ExcelWriter &writer, WhileFilling whileFilling)
 {
     if (writer.OpenWorkbook(QString()) == -1)

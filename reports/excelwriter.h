@@ -28,8 +28,17 @@ public:
     // count from 1.
     int WriteCell(int sheet, int column, int row, const QString &text, bool asText, bool autoFit, bool bold);
 
+    // Gives a cell a number format (Spreadsheet's kMoneyFormat for money:
+    // thousands in groups, two decimals). 1, or -1 (the user has been told).
+    int FormatCell(int sheet, int column, int row, const QString &format);
+    // A table of the timesheets: its first headingRows rows stay in view
+    // and are printed on top of every page, the first frozenColumns columns
+    // stay in view, the page is landscape and all columns fit its width.
+    // 1, or -1 (the user has been told).
+    int SetTableLayout(int sheet, int headingRows, int frozenColumns);
+
     // A name for the workbook that the next OpenWorkbook adds (its file
-    // name starts with it).
+    // name is made of it).
     void setDocumentName(const QString &name) { m_documentName = name; }
 
     bool isAttached() const { return m_app != nullptr; }

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-psql libgl-dev
     libxlsxwriter-dev libpq-dev
-    postgresql-15
+    postgresql-15 pgbackrest postgresql-15-auto-failover pg-auto-failover-cli openssl
     fonts-liberation2 fonts-dejavu-core
     poppler-utils unzip
     qt6-translations-l10n dpkg-dev

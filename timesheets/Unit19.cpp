@@ -1,4 +1,5 @@
 #include "Unit19.h"
+#include "screenfit.h"
 #include "heldcontrols.h"
 #include "Unit15.h"
 #include "Unit6.h"
@@ -6,6 +7,7 @@
 #include "dberror.h"
 #include "dbgrid.h"
 #include "excelwriter.h"
+#include "exportfolder.h"
 #include "messages.h"
 #include "modal.h"
 #include "monthpicker.h"
@@ -31,7 +33,9 @@ namespace {
 QVector<GridColumn> gridColumns(const MonthRange &month)
 {
     QVector<GridColumn> c;
-    c.append({QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), 208});
+    c.append({QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), 160});
+    // The worker number tells two workers of one name apart.
+    c.append({QStringLiteral("w_id"), QStringLiteral("Таб. №"), 48, Qt::AlignRight | Qt::AlignVCenter});
     c += DayColumns::columns();
     c.append({QStringLiteral("summ"), QStringLiteral("Итого"), 47, Qt::AlignCenter});
     DayColumns::colour(c, month, false);
@@ -44,7 +48,7 @@ TForm19::TForm19(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form19"));
     setWindowTitle(QStringLiteral("Табель по времени"));
-    resize(1180, 600);
+    fitToScreen(this, QSize(1180, 600));
 
     if (DataModule6) {
         H_Tabel_1 = &DataModule6->H_Tabel_1;
@@ -219,13 +223,18 @@ void TForm19::Button6Click()
         WaitCursor wait;
         Timesheets::prepareHoursReport(*Form15, month());
     }
-    ReportPreview::show(Form15->document(), Form15->title(), Form15->wholePageZoom(), this);
+    // Saved under the name the month-end gives the same report.
+    const MonthRange m = month();
+    ReportPreview::show(Form15->document(), Form15->title(), Form15->wholePageZoom(), this,
+                        QStringLiteral("%1-%2 Часы по дням").arg(m.year).arg(m.month, 2, 10, QLatin1Char('0')));
     Form15->releasePages();
     Form15->H_Tabel->close();
 }
 
 void TForm19::Button2Click()
 {
+    if (!ExportFolder::prepare(this, sharedExcelWriter(), month()))
+        return;
     WaitCursor wait;
     const HeldControls held({Picker, Button1, Button2, Button5, Button6});
     Timesheets::exportHours(sharedExcelWriter(), month(), [this](const QString &caption) { Button2->setText(caption); });

@@ -1,8 +1,10 @@
 #include "Unit27.h"
+#include "screenfit.h"
 #include "dataset.h"
 #include "dberror.h"
 #include "dbgrid.h"
 #include "excelwriter.h"
+#include "exportfolder.h"
 #include "heldcontrols.h"
 #include "messages.h"
 #include "modal.h"
@@ -29,7 +31,7 @@ TForm27::TForm27(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form27"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    resize(1400, 600);
+    fitToScreen(this, QSize(1400, 600));
 
     const auto dataset = [this](const QString &name, const QString &sql) {
         auto *d = new Dataset(sql, this);
@@ -151,7 +153,9 @@ void TForm27::setColumnsFor(const MonthRange &m)
     const int hidden = 31 - m.days();
     QVector<GridColumn> c;
     // The grid keeps its overall width: the name column takes the hidden days' room.
-    c.append({QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), m_baseWidth + 20 * hidden});
+    c.append({QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), m_baseWidth - 48 + 20 * hidden});
+    // The worker number tells two workers of one name apart.
+    c.append({QStringLiteral("id"), QStringLiteral("Таб. №"), 48, Qt::AlignRight | Qt::AlignVCenter});
     // Wide enough for "ноч.".
     c.append({QStringLiteral("s_night"), QStringLiteral(" "), 40, Qt::AlignLeft | Qt::AlignVCenter, info.showNight});
     c += DayColumns::columns();
@@ -258,12 +262,19 @@ void TForm27::Button2Click()
 {
     if (!m_current || !m_current->isOpen())
         return;
+    if (!ExportFolder::prepare(this, sharedExcelWriter(), month()))
+        return;
     WaitCursor wait;
     // The window repaints during a long export; meanwhile nothing may re-run
     // the query under it, rebuild the month or start a second export.
     const HeldControls held({DBGrid, Picker, Button2, Button3, Button5});
-    Timesheets::exportSheet(*m_current, m_variant, sharedExcelWriter(), ComboBox1->currentText() + QLatin1Char(' ') + QString::number(month().year),
-                            [this](const QString &caption) { Button2->setText(caption); });
+    try {
+        Timesheets::exportSheet(*m_current, m_variant, sharedExcelWriter(),
+                                ComboBox1->currentText() + QLatin1Char(' ') + QString::number(month().year), month(),
+                                [this](const QString &caption) { Button2->setText(caption); });
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+    }
 }
 
 void TForm27::closeEvent(QCloseEvent *event)

@@ -1,4 +1,5 @@
 #include "Unit31.h"
+#include "screenfit.h"
 #include "dataset.h"
 #include "groupingmodel.h"
 #include "modal.h"
@@ -9,13 +10,13 @@ TForm31 *Form31 = nullptr;
 
 namespace {
 // Source columns of the grid (see columnsFor).
-enum Column { GroupName = 0, Name = 1, Amount = 34 };
+enum Column { GroupName = 0, Name = 1, TabNo = 2, Amount = 35 };
 } // namespace
 
 TForm31::TForm31(QWidget *parent) : GroupedSheetWindow(parent)
 {
     setObjectName(QStringLiteral("Form31"));
-    resize(1330, 600);
+    fitToScreen(this, QSize(1330, 600));
     const auto dataset = [this](int kind) {
         const Timesheets::GroupSheetInfo &info = Timesheets::groupSheetInfo(kind);
         auto *d = new Dataset(Timesheets::groupSheetSql(kind), this);
@@ -41,7 +42,9 @@ QVector<GridColumn> TForm31::columnsFor(const MonthRange &m) const
 {
     QVector<GridColumn> c;
     c.append({QStringLiteral("s_nom"), QStringLiteral("Номенкл. гр."), 100, Qt::AlignLeft | Qt::AlignVCenter, false});
-    c.append({QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 200});
+    c.append({QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 152});
+    // The worker number tells two workers of one name apart.
+    c.append({QStringLiteral("id"), QStringLiteral("Таб. №"), 48, Qt::AlignRight | Qt::AlignVCenter});
     c.append({QStringLiteral("s_night"), QStringLiteral("!"), 50, Qt::AlignCenter});
     c += DayColumns::columns();
     c.append({QStringLiteral("f_price"), QStringLiteral("Итого (р.)"), 66, Qt::AlignRight | Qt::AlignVCenter, true,

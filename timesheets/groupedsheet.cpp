@@ -2,6 +2,7 @@
 #include "heldcontrols.h"
 #include "dataset.h"
 #include "excelwriter.h"
+#include "exportfolder.h"
 #include "groupingmodel.h"
 #include "monthpicker.h"
 #include "waitcursor.h"
@@ -114,6 +115,8 @@ void GroupedSheetWindow::Button5Click()
 void GroupedSheetWindow::Button2Click()
 {
     if (!m_current || !m_current->isOpen())
+        return;
+    if (!ExportFolder::prepare(this, sharedExcelWriter(), m_shown))
         return;
     WaitCursor wait;
     // The window repaints during a long export; meanwhile nothing may re-run

@@ -1,4 +1,5 @@
 #include "monthend.h"
+#include "closedmonths.h"
 #include "dberror.h"
 #include "messages.h"
 #include "rebuild.h"
@@ -34,7 +35,7 @@ const QString kAsideName = QStringLiteral("прежние");
 QString usage()
 {
     return QStringLiteral("Использование:\n"
-                          "  tabel month-end --month М --year ГГГГ --dir ПАПКА [--db БАЗА --server СЕРВЕР]");
+                          "  tabel month-end --month М --year ГГГГ --dir ПАПКА [--close] [--db БАЗА --server СЕРВЕР]");
 }
 
 QString seconds(const QElapsedTimer &clock)
@@ -362,6 +363,12 @@ int run(const QStringList &arguments, const BatchConnector &connect)
         QStringList args = arguments;
         if (args.isEmpty() || args.takeFirst() != QLatin1String("month-end"))
             throw Failure{usage(), 2};
+        // --close, a switch without a value: the month is closed once its
+        // files are in place.
+        const qsizetype closeSwitches = args.removeAll(QStringLiteral("--close"));
+        if (closeSwitches > 1)
+            throw Failure{QStringLiteral("Параметр --close указан дважды: укажите его один раз"), 2};
+        const bool closeMonth = closeSwitches == 1;
         const QHash<QString, QString> options = parseBatchOptions(
             args,
             {QStringLiteral("--month"), QStringLiteral("--year"), QStringLiteral("--dir"), QStringLiteral("--db"),
@@ -404,7 +411,15 @@ int run(const QStringList &arguments, const BatchConnector &connect)
             {HoursRebuild::Kind::Shifts, QStringLiteral("по сменам")},
             {HoursRebuild::Kind::Maintenance, QStringLiteral("хоз. работ и ср. сдельной")}};
         QStringList rebuilt;
+        // A closed month's hours stay as they were when it was closed: its
+        // files are written again from them, nothing is rebuilt.
+        const bool closedBefore = ClosedMonths::isClosed(month);
+        if (closedBefore)
+            printBatchLine(QStringLiteral("Месяц %1 закрыт: табель не перестраивается, файлы пишутся по его часам")
+                               .arg(month.inWords()));
         for (const auto &[kind, title] : rebuilds) {
+            if (closedBefore)
+                break;
             QElapsedTimer clock;
             clock.start();
             QString reason;
@@ -425,8 +440,9 @@ int run(const QStringList &arguments, const BatchConnector &connect)
                               .arg(rebuilt.join(QStringLiteral(", ")), month.inWords(), title, reason, untouchedFolder),
                           1};
         }
-        const QString rebuiltBoth =
-            QStringLiteral("Табель по сменам и табель хоз. работ и ср. сдельной за %1 перестроены").arg(month.inWords());
+        const QString rebuiltBoth = closedBefore
+            ? QStringLiteral("Месяц %1 закрыт, его табель не перестраивался").arg(month.inWords())
+            : QStringLiteral("Табель по сменам и табель хоз. работ и ср. сдельной за %1 перестроены").arg(month.inWords());
 
         QStringList written;
         for (const Output &o : outputs()) {
@@ -456,6 +472,19 @@ int run(const QStringList &arguments, const BatchConnector &connect)
                            .arg(month.inWords())
                            .arg(written.size())
                            .arg(folder, seconds(total)));
+        if (closeMonth) {
+            try {
+                if (ClosedMonths::close(month))
+                    printBatchLine(QStringLiteral("Месяц %1 закрыт: его позиции и записи хоз. работ больше не меняются")
+                                       .arg(month.inWords()));
+                else
+                    printBatchLine(QStringLiteral("Месяц %1 уже был закрыт").arg(month.inWords()));
+            } catch (const DbError &e) {
+                throw Failure{QStringLiteral("Файлы месяца записаны в папку «%1», но месяц %2 не закрыт.\n%3")
+                                  .arg(folder, month.inWords(), e.message()),
+                              1};
+            }
+        }
         return 0;
     });
 }

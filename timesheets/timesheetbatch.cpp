@@ -91,7 +91,7 @@ bool writeSheet(Sheet sheet, const MonthRange &month, ExcelWriter &writer)
         Dataset query(Timesheets::sheetSql(variant));
         Timesheets::bindSheet(query, variant, month);
         query.open();
-        return Timesheets::exportSheet(query, variant, writer, month.caption(), {});
+        return Timesheets::exportSheet(query, variant, writer, month.caption(), month, {});
     }
     }
 }

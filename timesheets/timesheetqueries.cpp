@@ -39,7 +39,7 @@ QString maintenanceSql(int kind)
         + daySums()
         + QStringLiteral(" from cmn_contractor.person p, accounts_dep.h_tabel h where h.year=:i_year and "
                          "h.month=:i_month and h.w_id=p.id and i_type=%1 group by p.id, p.s_caption, h.i_type, "
-                         "h.i_night order by fio")
+                         "h.i_night order by fio, p.id")
               .arg(k);
 }
 
@@ -55,7 +55,7 @@ QString shiftSheetSql(int shift)
                          "where h_tabel.w_id=person.s_code::integer and h_tabel.smena=%1 and month=:mnth and "
                          "s.w_id = h_tabel.w_id and h_tabel.year=:yea and s.data >=:date1 and s.data <:date2 group by "
                          "person.s_caption,h_tabel.w_id,h_tabel.month,h_tabel.year,h_tabel.smena,h_tabel.id order by "
-                         "fio")
+                         "fio, h_tabel.w_id")
               .arg(shift);
 }
 
@@ -94,7 +94,7 @@ QString sheetSql(Variant variant)
             + daySums()
             + QStringLiteral(" from cmn_contractor.person p, accounts_dep.h_tabel h where h.year=:i_year and "
                              "h.month=:i_month and h.w_id=p.id and i_type=0 group by p.id, p.s_caption, h.i_type "
-                             "order by fio");
+                             "order by fio, p.id");
     case Variant::General:
         return QStringLiteral(
                    "select p.s_caption fio, p.id, coalesce((select sum(s.time) from accounts_dep.smena s where "
@@ -106,7 +106,7 @@ QString sheetSql(Variant variant)
                    "f.d_date>=:d_date6 and f.id_p=p.id),0) f_price,")
             + daySums()
             + QStringLiteral(" from cmn_contractor.person p, accounts_dep.h_tabel h where h.year=:i_year and "
-                             "h.month=:i_month and h.w_id=p.id group by p.id, p.s_caption order by fio");
+                             "h.month=:i_month and h.w_id=p.id group by p.id, p.s_caption order by fio, p.id");
     case Variant::Average:
         return maintenanceSql(7778);
     case Variant::Maintenance:
@@ -188,7 +188,7 @@ QString groupSheetSql(int kind)
         + QStringLiteral(", p.id, h.i_type from cmn_contractor.person p, accounts_dep.h_tabel h, "
                          "cmn_classifier.item i where h.year=:i_year and h.month=:i_month and h.w_id=p.id and "
                          "i_type=%1 and h.id_nom=i.id group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, "
-                         "i.s_caption order by s_nom, fio")
+                         "i.s_caption order by s_nom, fio, p.id")
               .arg(kind);
 }
 
@@ -206,15 +206,15 @@ QString payrollSql()
     // plain UNION would drop a worker's piecework of a day that happens to
     // equal the same day's maintenance work in the same group.
     return QStringLiteral(
-        "select slct.fio, slct.s_caption s_nom, slct.id id_nom, sum(slct.sum)::numeric(15,2) sum_all, "
-        "(sum(slct.sum)/1.2)::numeric(15,2) sum_all_12 from (SELECT p.fio, i.s_caption, i.id, "
+        "select slct.fio, slct.tab_no, slct.s_caption s_nom, slct.id id_nom, sum(slct.sum)::numeric(15,2) sum_all, "
+        "(sum(slct.sum)/1.2)::numeric(15,2) sum_all_12 from (SELECT p.fio, p.id tab_no, i.s_caption, i.id, "
         "sum(nf.f_sum)::numeric(15,2) AS sum, nf.d_date FROM accounts_dep.v_nom_f nf, cmn_classifier.item i, "
         "accounts_dep.person p WHERE i.id = nf.id_nom AND p.id::numeric = nf.id_p::numeric and nf.d_date<:data2 "
-        "and nf.d_date>=:data1 GROUP BY i.id, i.s_caption, p.fio, nf.d_date UNION ALL SELECT p.fio, i.s_caption, i.id, "
-        "sum(ns.f_sum)::numeric(15,2) AS sum, ns.d_date FROM accounts_dep.v_nom_s ns, cmn_classifier.item i, "
-        "accounts_dep.person p WHERE i.id::numeric = ns.id_nom::numeric AND p.id = ns.id_p and ns.d_date<:data4 "
-        "and ns.d_date>=:data3 GROUP BY i.id, i.s_caption, p.fio, ns.d_date) slct group by slct.fio, "
-        "slct.s_caption, slct.id order by slct.s_caption, slct.fio;");
+        "and nf.d_date>=:data1 GROUP BY i.id, i.s_caption, p.id, p.fio, nf.d_date UNION ALL SELECT p.fio, p.id tab_no, "
+        "i.s_caption, i.id, sum(ns.f_sum)::numeric(15,2) AS sum, ns.d_date FROM accounts_dep.v_nom_s ns, "
+        "cmn_classifier.item i, accounts_dep.person p WHERE i.id::numeric = ns.id_nom::numeric AND p.id = ns.id_p and "
+        "ns.d_date<:data4 and ns.d_date>=:data3 GROUP BY i.id, i.s_caption, p.id, p.fio, ns.d_date) slct group by "
+        "slct.tab_no, slct.fio, slct.s_caption, slct.id order by slct.s_caption, slct.fio, slct.tab_no;");
 }
 
 void bindPayroll(Dataset &query, const MonthRange &month)

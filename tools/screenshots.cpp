@@ -62,9 +62,11 @@ int main(int argc, char **argv)
             const int width = d == Form19 ? 1180 : d == Form30 ? 820 : 1400;
             if (d == Form32 && !Form32->entries.isEmpty()) // the change of the approval mark
                 Form32->entries.last();
+            d->show();
+            // The picture's size, whatever the screen the tool runs on (the
+            // windows fit themselves to it when shown).
             if (d != Form24)
                 d->resize(width, d == Form25 ? 460 : 560);
-            d->show();
             if (d == Form30) { // the first group's end and the next group's start
                 for (int row = 0; row < Form30->Grouping->rowCount(); ++row)
                     if (Form30->Grouping->lineKind(row) == GroupingProxyModel::LineKind::Total) {

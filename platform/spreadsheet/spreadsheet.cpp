@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -23,6 +25,33 @@ namespace Spreadsheet {
 namespace {
 
 Provider g_provider;
+Opener g_opener;
+
+const QString kFolderKey = QStringLiteral("Книги Excel/папка");
+
+// The desktop's program for .xlsx files, as the desktop's own tool names it
+// ("libreoffice-calc.desktop"); empty when there is none or the tool is
+// missing. The tool answers at once; it is not waited for longer than a few
+// seconds.
+QString spreadsheetProgram()
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"),
+                 QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return {};
+    }
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return {};
+    const QString desktopFile = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+    if (desktopFile.isEmpty())
+        return {};
+    // A name left behind by a program removed since does not count.
+    return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopFile).isEmpty() ? QString() : desktopFile;
+}
 
 bool fail(QString *error, const QString &why)
 {
@@ -144,6 +173,48 @@ QString libraryErrorText(lxw_error e, const QList<QByteArray> &libraryLines = {}
 
 } // namespace
 
+QString exportFolder()
+{
+    const QString chosen = QSettings().value(kFolderKey).toString();
+    if (!chosen.isEmpty())
+        return chosen;
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    return QDir(documents).filePath(QStringLiteral("Табель"));
+}
+
+bool exportFolderChosen()
+{
+    return !QSettings().value(kFolderKey).toString().isEmpty();
+}
+
+void setExportFolder(const QString &folder)
+{
+    QSettings settings;
+    settings.setValue(kFolderKey, QDir::cleanPath(folder));
+    settings.sync();
+}
+
+Opener setOpener(Opener opener)
+{
+    Opener previous = std::move(g_opener);
+    g_opener = std::move(opener);
+    return previous;
+}
+
+bool openOnDesktop(const QString &fileName)
+{
+    if (g_opener)
+        return g_opener(fileName);
+    // The desktop's opener reports success as soon as it has started, even
+    // where nothing can show the file: the program asks first whether there
+    // is a spreadsheet program at all.
+    if (spreadsheetProgram().isEmpty())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+}
+
 Application *attachOrStart(QString *error)
 {
     if (g_provider)
@@ -193,6 +264,16 @@ void MemoryApplication::setWorkbookTitle(const QString &title)
 bool MemoryApplication::setVisible(bool visible, QString *)
 {
     m_visible = visible;
+    return true;
+}
+
+bool MemoryApplication::setPageSetup(int sheet, const PageSetup &setup, QString *error)
+{
+    Workbook *book = active();
+    if (!book || sheet < 1 || sheet > book->sheets.size())
+        return fail(error, QStringLiteral("Нет листа %1").arg(sheet));
+    book->sheets[sheet - 1].page = setup;
+    book->changed = true;
     return true;
 }
 
@@ -324,24 +405,20 @@ bool MemoryApplication::looksLikeNumber(const QString &text)
     return digits <= 15;
 }
 
-XlsxApplication::XlsxApplication()
-{
-    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty())
-        documents = QDir::homePath();
-    m_folder = QDir(documents).filePath(QStringLiteral("Табель"));
-}
+XlsxApplication::XlsxApplication() = default;
 
 QString XlsxApplication::newFileName(const QString &title) const
 {
-    QString base = title.trimmed().isEmpty() ? QStringLiteral("Книга") : title.trimmed();
+    // A workbook without a title is named after the moment it was made.
+    QString base = title.trimmed().isEmpty()
+        ? QStringLiteral("Книга ") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))
+        : title.trimmed();
     static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
     base.replace(unsafe, QStringLiteral("-"));
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    const QDir dir(m_folder);
-    QString name = dir.filePath(base + QLatin1Char(' ') + stamp + QStringLiteral(".xlsx"));
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = dir.filePath(base + QLatin1Char(' ') + stamp + QStringLiteral(" (%1).xlsx").arg(n));
+    const QDir dir(folder());
+    QString name = dir.filePath(base + QStringLiteral(".xlsx"));
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = dir.filePath(base + QStringLiteral(" (%1).xlsx").arg(n));
     return name;
 }
 
@@ -359,9 +436,9 @@ bool XlsxApplication::setVisible(bool visible, QString *error)
                 fileName = m_fixedFile;
                 m_fixedFile.clear();
             } else {
-                if (!QDir().mkpath(m_folder))
+                if (!QDir().mkpath(folder()))
                     return fail(error, QStringLiteral("Не удалось создать папку %1 для книги Microsoft Excel")
-                                           .arg(QDir::toNativeSeparators(m_folder)));
+                                           .arg(QDir::toNativeSeparators(folder())));
                 fileName = newFileName(book.title);
             }
         }
@@ -370,10 +447,11 @@ bool XlsxApplication::setVisible(bool visible, QString *error)
         book.fileName = fileName;
         book.changed = false;
         m_saved << fileName;
-        if (m_open && !QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
+        if (m_open && !openOnDesktop(fileName))
             Msg::info(QStringLiteral("Книга сохранена в файл\n%1\n\nПрограмма для электронных таблиц не найдена: "
-                                     "откройте файл вручную.")
-                          .arg(QDir::toNativeSeparators(fileName)));
+                                     "откройте файл вручную (папка %2).")
+                          .arg(QDir::toNativeSeparators(fileName),
+                               QDir::toNativeSeparators(QFileInfo(fileName).absolutePath())));
     }
     return true;
 }
@@ -396,13 +474,48 @@ bool XlsxApplication::save(const Workbook &book, const QString &fileName, QStrin
     format_set_bold(boldText);
     format_set_num_format(boldText, "@");
 
+    // Number formats other than text ("#,##0.00" of money), plain and bold,
+    // made once per workbook.
+    QHash<QString, lxw_format *> numberFormats;
+    const auto numberFormat = [&](const QString &format, bool isBold) {
+        const QString key = format + (isBold ? QStringLiteral("|b") : QStringLiteral("|"));
+        lxw_format *&f = numberFormats[key];
+        if (!f) {
+            f = workbook_add_format(wb);
+            format_set_num_format(f, format.toUtf8().constData());
+            if (isBold)
+                format_set_bold(f);
+        }
+        return f;
+    };
+
     QString problem;
-    for (const Sheet &sheet : book.sheets) {
+    for (qsizetype index = 0; index < book.sheets.size(); ++index) {
+        const Sheet &sheet = book.sheets[index];
+        // A new workbook's sheets that nothing was written on stay out of
+        // the file; the first is kept, so that a file always has a sheet.
+        if (index > 0 && sheet.cells.isEmpty())
+            continue;
         const QByteArray name = sheet.name.toUtf8();
         lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
         if (!ws) {
             problem = QStringLiteral("неверное имя листа «%1»").arg(sheet.name);
             break;
+        }
+        const PageSetup &page = sheet.page;
+        if (page.frozenRows > 0 || page.frozenColumns > 0)
+            worksheet_freeze_panes(ws, lxw_row_t(page.frozenRows), lxw_col_t(page.frozenColumns));
+        if (page.landscape)
+            worksheet_set_landscape(ws);
+        worksheet_set_paper(ws, 9); // A4
+        if (page.fitToWidth)
+            worksheet_fit_to_pages(ws, 1, 0);
+        if (page.repeatFirstRow > 0 && page.repeatLastRow >= page.repeatFirstRow) {
+            const lxw_error e = worksheet_repeat_rows(ws, lxw_row_t(page.repeatFirstRow - 1), lxw_row_t(page.repeatLastRow - 1));
+            if (e != LXW_NO_ERROR) {
+                problem = libraryErrorText(e);
+                break;
+            }
         }
         for (auto it = sheet.columnWidths.constBegin(); it != sheet.columnWidths.constEnd(); ++it) {
             const lxw_col_t col = lxw_col_t(it.key() - 1);
@@ -417,7 +530,9 @@ bool XlsxApplication::save(const Workbook &book, const QString &fileName, QStrin
             const lxw_col_t col = lxw_col_t((it.key() & 0xFFFFF) - 1);
             const Cell &c = it.value();
             const bool text = c.numberFormat == QLatin1String("@");
-            lxw_format *format = text ? (c.bold ? boldText : asText) : (c.bold ? bold : nullptr);
+            lxw_format *format = text ? (c.bold ? boldText : asText)
+                                      : !c.numberFormat.isEmpty() ? numberFormat(c.numberFormat, c.bold)
+                                                                  : (c.bold ? bold : nullptr);
             lxw_error e;
             if (c.text.isEmpty())
                 e = worksheet_write_blank(ws, row, col, format);
@@ -496,6 +611,19 @@ bool RecordingApplication::setBold(int sheet, int row, int column, bool bold, QS
                  .arg(column)
                  .arg(bold ? QStringLiteral("true") : QStringLiteral("false"));
     return MemoryApplication::setBold(sheet, row, column, bold, error);
+}
+
+bool RecordingApplication::setPageSetup(int sheet, const PageSetup &setup, QString *error)
+{
+    calls << QStringLiteral("WorkSheets(%1).PageSetup: закреплено строк %2, столбцов %3%4%5, повтор строк %6-%7")
+                 .arg(sheet)
+                 .arg(setup.frozenRows)
+                 .arg(setup.frozenColumns)
+                 .arg(setup.landscape ? QStringLiteral(", альбомная") : QString(),
+                      setup.fitToWidth ? QStringLiteral(", по ширине страницы") : QString())
+                 .arg(setup.repeatFirstRow)
+                 .arg(setup.repeatLastRow);
+    return MemoryApplication::setPageSetup(sheet, setup, error);
 }
 
 QVector<QStringList> RecordingApplication::grid(int sheet) const

@@ -15,6 +15,22 @@
 // Every call may fail and then says why.
 namespace Spreadsheet {
 
+// How a sheet is shown and printed: headings that stay in view while the
+// rows scroll, and the printed page.
+struct PageSetup
+{
+    int frozenRows = 0;     // rows 1..n stay in view
+    int frozenColumns = 0;  // columns 1..n stay in view
+    bool landscape = false;
+    bool fitToWidth = false; // every column on one page's width, as many pages down as needed
+    int repeatFirstRow = 0;  // rows repeated on top of every printed page (1-based, 0: none)
+    int repeatLastRow = 0;
+};
+
+// The number format of money in the exports: thousands in groups, two
+// decimals, shown by the spreadsheet in the user's own locale (1 234,50).
+inline const QString kMoneyFormat = QStringLiteral("#,##0.00");
+
 class Application
 {
 public:
@@ -36,6 +52,7 @@ public:
     // Fits the column's width to the texts it holds now.
     virtual bool autoFitColumn(int sheet, int column, QString *error) = 0;
     virtual bool setBold(int sheet, int row, int column, bool bold, QString *error) = 0;
+    virtual bool setPageSetup(int sheet, const PageSetup &setup, QString *error) = 0;
 };
 
 // The running application, started on first use; nullptr with the reason
@@ -72,6 +89,7 @@ struct Sheet
     QHash<quint64, Cell> cells;
     QMap<int, double> columnWidths; // column -> width in characters
     QHash<int, double> widestText;  // column -> width its widest text needs
+    PageSetup page;
 
     static quint64 key(int row, int column) { return (quint64(quint32(row)) << 20) | quint32(column); }
     const Cell *cell(int row, int column) const;
@@ -105,6 +123,7 @@ public:
     bool setValue(int sheet, int row, int column, const QString &text, QString *error) override;
     bool autoFitColumn(int sheet, int column, QString *error) override;
     bool setBold(int sheet, int row, int column, bool bold, QString *error) override;
+    bool setPageSetup(int sheet, const PageSetup &setup, QString *error) override;
 
     bool isVisible() const { return m_visible; }
     const QVector<Workbook> &workbooks() const { return m_workbooks; }
@@ -130,18 +149,36 @@ protected:
     bool m_visible = false;
 };
 
+// The folder the exports are written to: the one the user chose (kept in
+// the program's settings), else <Documents>/Табель.
+QString exportFolder();
+// Whether the user has chosen the folder yet.
+bool exportFolderChosen();
+void setExportFolder(const QString &folder);
+
+// Opens a written workbook on the desktop; false when no spreadsheet program
+// is there to open it. The program's own asks the desktop which program
+// opens .xlsx files (xdg-mime) and hands the file to it only when there is
+// one; tests put their own in its place. Returns the previous.
+using Opener = std::function<bool(const QString &fileName)>;
+Opener setOpener(Opener opener);
+bool openOnDesktop(const QString &fileName);
+
 // The desktop's back end. Made visible, it writes every workbook changed
 // since it was last written to an .xlsx file and opens it in the desktop's
 // spreadsheet application; where none opens it, the user is told where the
-// file is. Files go to <Documents>/Табель as "<title> <date> <time>.xlsx".
+// file is. Files go to the export folder as "<title>.xlsx" (the title names
+// the window and the month, "2026-11 Табель сделка"); a file of that name
+// already there is kept and the new one gets " (2)", " (3)", … A sheet
+// nothing was written on is left out of the file (the first one stays).
 class XlsxApplication : public MemoryApplication
 {
 public:
     XlsxApplication();
 
-    // Folder of the files (created when needed).
+    // Folder of the files (created when needed): exportFolder() unless set.
     void setFolder(const QString &folder) { m_folder = folder; }
-    QString folder() const { return m_folder; }
+    QString folder() const { return m_folder.isEmpty() ? exportFolder() : m_folder; }
     // Writes the next workbook to exactly this file and does not open it
     // (the batch exports).
     void setFixedFile(const QString &fileName) { m_fixedFile = fileName; }
@@ -179,6 +216,7 @@ public:
     bool setValue(int sheet, int row, int column, const QString &text, QString *error) override;
     bool autoFitColumn(int sheet, int column, QString *error) override;
     bool setBold(int sheet, int row, int column, bool bold, QString *error) override;
+    bool setPageSetup(int sheet, const PageSetup &setup, QString *error) override;
 
     // The active workbook's sheet as rows of texts, from row 1 and column 1
     // to the last written cell.

@@ -1,7 +1,12 @@
 #include "dataset.h"
 #include "dberror.h"
+#include "messages.h"
 #include "sqltext.h"
 
+#include <QCollator>
+#include <algorithm>
+#include <optional>
+#include <vector>
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -70,13 +75,20 @@ bool reconnect(PGconn *conn)
 }
 
 // The sentences of a lost connection. The client library's own texts are
-// English and say nothing a clerk can act on.
-[[noreturn]] void throwLost(DbLost kind, const QString &sql)
+// English and say nothing a clerk can act on; when no server could be
+// reached, its account of each server it tried follows in Russian.
+[[noreturn]] void throwLost(DbLost kind, const QString &sql, PGconn *conn = nullptr)
 {
     QString text;
     switch (kind) {
     case DbLost::NoServer:
         text = QStringLiteral("Нет связи с сервером базы данных. Проверьте сеть и повторите действие через минуту.");
+        if (conn && PQstatus(conn) != CONNECTION_OK && *PQerrorMessage(conn)) {
+            // The Russian lines only: the library's own words are for the
+            // administrator, who sees them when the program starts.
+            const QString why = connectionFailureText(QString::fromUtf8(PQerrorMessage(conn)));
+            text += QLatin1Char('\n') + why.section(QLatin1Char('\n') + QString::fromUtf16(Msg::kDetailLinePrefix), 0, 0);
+        }
         break;
     case DbLost::NotSaved:
         text = QStringLiteral("Связь с сервером базы данных прервалась во время записи. Изменение не сохранено, "
@@ -108,7 +120,7 @@ PGresult *runStatement(const QString &connection, const QString &sql, Retry retr
     for (int read = 0; read < 2 && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE; ++read)
         PQconsumeInput(conn);
     if (PQstatus(conn) != CONNECTION_OK && !reconnect(conn))
-        throwLost(DbLost::NoServer, sql);
+        throwLost(DbLost::NoServer, sql, conn);
     const PGTransactionStatusType before = PQtransactionStatus(conn);
     const bool inTransaction = before == PQTRANS_INTRANS || before == PQTRANS_INERROR;
     const QByteArray text = sql.toUtf8();
@@ -125,7 +137,7 @@ PGresult *runStatement(const QString &connection, const QString &sql, Retry retr
     if (inTransaction)
         throwLost(DbLost::NotSaved, sql);
     if (!back)
-        throwLost(retry == Retry::ReadOnly ? DbLost::NoServer : DbLost::MaybeNotSaved, sql);
+        throwLost(retry == Retry::ReadOnly ? DbLost::NoServer : DbLost::MaybeNotSaved, sql, conn);
     if (retry != Retry::ReadOnly)
         throwLost(DbLost::MaybeNotSaved, sql);
     result = PQexec(conn, text.constData());
@@ -164,7 +176,16 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a.toString() == b.toString();
 }
 
-// LIKE with '%' or '*' for any text, compared without regard to letter case.
+// A letter as a search compares it: without regard to case, and "ё" as
+// "е" (names are written both ways: "Ковалев" must find "Ковалёв").
+QChar searchFolded(QChar c)
+{
+    const QChar folded = c.toCaseFolded();
+    return folded == u'ё' ? QChar(u'е') : folded;
+}
+
+// LIKE with '%' or '*' for any text, compared without regard to letter case
+// and with "ё" read as "е".
 bool likeMatch(QStringView text, QStringView pattern)
 {
     qsizetype t = 0, p = 0, starP = -1, starT = 0;
@@ -172,7 +193,7 @@ bool likeMatch(QStringView text, QStringView pattern)
         if (p < pattern.size() && (pattern[p] == u'%' || pattern[p] == u'*')) {
             starP = p++;
             starT = t;
-        } else if (p < pattern.size() && pattern[p].toCaseFolded() == text[t].toCaseFolded()) {
+        } else if (p < pattern.size() && searchFolded(pattern[p]) == searchFolded(text[t])) {
             ++p;
             ++t;
         } else if (starP >= 0) {
@@ -549,8 +570,85 @@ void Dataset::applyFilter()
         for (int row = 0; row < rowTotal(); ++row)
             if (!on || matches(row, conds))
                 m_visible.append(row);
+        sortVisible();
     }
     m_current = m_visible.isEmpty() ? -1 : 0;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_current + 1);
+}
+
+void Dataset::sortVisible()
+{
+    const int column = m_sortField.isEmpty() ? -1 : fieldIndex(m_sortField);
+    if (column < 0) {
+        std::sort(m_visible.begin(), m_visible.end());
+        return;
+    }
+    // One kind of key for the whole column, so that the order is one order:
+    // numbers when every value is a number, dates, or else words.
+    enum class Key { Number, Date, Word } key = Key::Number;
+    for (int row : std::as_const(m_visible)) {
+        const QVariant v = m_rows->value(row, column);
+        if (v.isNull())
+            continue;
+        const int type = v.metaType().id();
+        if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
+            key = Key::Date;
+            break;
+        }
+        bool number = false;
+        v.toString().toDouble(&number);
+        if (!number) {
+            key = Key::Word;
+            break;
+        }
+    }
+    // Each row's key is made once: a comparison then costs no conversion.
+    QCollator words{QLocale(QLocale::Russian, QLocale::Russia)};
+    words.setCaseSensitivity(Qt::CaseInsensitive);
+    words.setNumericMode(true); // "Гайка М8" before "Гайка М10"
+    struct Keyed {
+        int row;
+        bool null;
+        double number;
+        std::optional<QCollatorSortKey> word;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(m_visible.size());
+    for (int row : std::as_const(m_visible)) {
+        const QVariant v = m_rows->value(row, column);
+        Keyed k{row, v.isNull(), 0, std::nullopt};
+        if (!k.null) {
+            switch (key) {
+            case Key::Number: k.number = v.toString().toDouble(); break;
+            case Key::Date: k.number = double(v.toDateTime().toMSecsSinceEpoch()); break;
+            case Key::Word: k.word = words.sortKey(v.toString().trimmed()); break;
+            }
+        }
+        keyed.push_back(std::move(k));
+    }
+    const auto less = [key](const Keyed &x, const Keyed &y) {
+        if (x.null || y.null)
+            return x.null && !y.null;
+        return key == Key::Word ? x.word->compare(*y.word) < 0 : x.number < y.number;
+    };
+    // Equal keys keep the server's order, in both directions.
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+        return m_sortOrder == Qt::AscendingOrder ? less(a, b) : less(b, a);
+    });
+    for (qsizetype i = 0; i < m_visible.size(); ++i)
+        m_visible[i] = keyed[size_t(i)].row;
+}
+
+void Dataset::setSort(const QString &field, Qt::SortOrder order)
+{
+    m_sortField = field;
+    m_sortOrder = order;
+    if (!m_open)
+        return;
+    const int underlying = m_current >= 0 ? m_visible[m_current] : -1;
+    sortVisible();
+    m_current = underlying < 0 ? (m_visible.isEmpty() ? -1 : 0) : int(m_visible.indexOf(underlying));
     Q_EMIT rowsReset();
     Q_EMIT currentChanged(m_current + 1);
 }

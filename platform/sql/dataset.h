@@ -131,6 +131,14 @@ public:
     // "field like '<text>%'" with the text's quotes doubled.
     static QString likeFilter(const QString &field, const QString &pattern);
 
+    // Client-side order of the rows read, kept over filters and re-reads:
+    // by a field (numbers by value, dates by date, text as a Russian
+    // dictionary orders it, empty values first), or, with an empty field,
+    // the order the server sent. The current row stays current.
+    void setSort(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
+    QString sortField() const { return m_sortField; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
 Q_SIGNALS:
     void rowsReset();             // opened, closed or filtered
     void currentChanged(int recNo);
@@ -143,6 +151,7 @@ private:
     };
 
     void applyFilter();
+    void sortVisible();
     bool matches(int row, const QVector<Condition> &conds) const;
     QVector<Condition> parseFilter() const;
 
@@ -157,6 +166,8 @@ private:
     int m_current = -1;
     QString m_filter;
     bool m_filtered = false;
+    QString m_sortField;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 // Closes the dataset when the scope ends, however it ends: for work that

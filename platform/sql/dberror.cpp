@@ -35,6 +35,10 @@ constexpr Sentence kSentences[] = {
               u"администратору.", false},
     {"25006", u"Сервер базы данных сейчас только читает данные (резервный сервер): изменение не сохранено. Сообщите "
               u"администратору.", true},
+    // A closed month: the database's own code, whose sentence names the
+    // month; this one stands in only where that sentence did not arrive.
+    {"TB001", u"Месяц закрыт: его позиции и записи хоз. работ не добавляются, не изменяются и не удаляются. Открыть "
+              u"месяц может только полный доступ.", true},
     // Rules of the data.
     {"23505", u"Такая запись уже есть: база данных не допускает повтора. Ничего не сохранено.", true},
     {"23503", u"Запись связана с другими данными базы (или ссылается на запись, которой нет), поэтому изменение не "
@@ -150,9 +154,11 @@ QString serverErrorText(const QString &sqlState, const QString &serverText, bool
     return Msg::withDetailLine(QString::fromUtf16(kGeneral), detail);
 }
 
-QString connectionFailureText(const QString &clientMessage)
+namespace {
+
+// The Russian sentence of one attempt's failure.
+QString connectionReason(const QString &words)
 {
-    const QString words = oneLine(clientMessage);
     // The client library's English texts (libpq 15) and what they mean for
     // the factory; the name a sentence speaks of is the pattern's first
     // group. A text in another language falls to the general sentence, with
@@ -183,6 +189,12 @@ QString connectionFailureText(const QString &clientMessage)
         {R"re("([^"]+)".*Connection refused)re",
          u"Сервер базы данных «%1» не принимает подключения: он не запущен или закрыт для рабочих станций."},
         {R"re(server closed the connection unexpectedly)re", u"Сервер базы данных закрыл подключение при входе."},
+        // A server that is not the one the connection is for: a standby
+        // when writes are wanted, or the other way round.
+        {R"re(session is read-only|server is in hot standby mode)re",
+         u"Сервер базы данных — резервный, он только читает; записи принимает основной."},
+        {R"re(session is not read-only|server is not in hot standby mode)re",
+         u"Сервер базы данных — основной, а нужен резервный."},
         {R"re(\bSSL\b)re", u"Не удалось установить защищённое подключение к серверу базы данных."},
     };
     for (const Reason &r : reasons) {
@@ -193,7 +205,72 @@ QString connectionFailureText(const QString &clientMessage)
         QString text = QString::fromUtf16(r.text);
         if (text.contains(QLatin1String("%1")))
             text = text.arg(m.captured(1));
+        return text;
+    }
+    return QStringLiteral("Не удалось подключиться к серверу базы данных.");
+}
+
+// One server the client library tried: its name as the library gives it
+// and the library's words about it.
+struct Attempt {
+    QString host;
+    QString server; // as the user reads it
+    QString words;
+};
+
+// The client library (libpq 15) starts the account of each server it tried
+// with 'connection to server at "HOST" (ADDRESS), port N failed: ' or
+// 'connection to server on socket "PATH" failed: '.
+QList<Attempt> attemptsOf(const QString &words)
+{
+    static const QRegularExpression start(
+        QStringLiteral(R"re(connection to server (?:at "([^"]*)"(?: \([^)]*\))?, port (\d+)|on socket "([^"]*)") failed: )re"));
+    QList<Attempt> attempts;
+    QRegularExpressionMatchIterator it = start.globalMatch(words);
+    QList<QRegularExpressionMatch> matches;
+    while (it.hasNext())
+        matches << it.next();
+    for (qsizetype i = 0; i < matches.size(); ++i) {
+        const QRegularExpressionMatch &m = matches[i];
+        const qsizetype end = i + 1 < matches.size() ? matches[i + 1].capturedStart() : words.size();
+        const QString server = m.captured(3).isEmpty()
+            ? QStringLiteral("«%1», порт %2").arg(m.captured(1), m.captured(2))
+            : QStringLiteral("сокет «%1»").arg(m.captured(3));
+        attempts.append({m.captured(3).isEmpty() ? m.captured(1) : m.captured(3), server, words.mid(m.capturedStart(), end - m.capturedStart()).trimmed()});
+    }
+    return attempts;
+}
+
+} // namespace
+
+QString connectionFailureText(const QString &clientMessage)
+{
+    const QString words = oneLine(clientMessage);
+    const QList<Attempt> attempts = attemptsOf(words);
+    if (attempts.size() <= 1) {
+        // One server: its reason, and which server it was where the
+        // sentence does not name it.
+        QString text = connectionReason(words);
+        if (attempts.size() == 1 && !text.contains(attempts.first().host))
+            text += QStringLiteral(" Сервер: %1.").arg(attempts.first().server);
         return Msg::withDetailLine(text, words);
     }
-    return Msg::withDetailLine(QStringLiteral("Не удалось подключиться к серверу базы данных."), words);
+    // Several servers (a primary and its standby): each with its reason.
+    QStringList lines{QStringLiteral("Не удалось подключиться ни к одному из серверов базы данных:")};
+    for (const Attempt &a : attempts)
+        lines << QStringLiteral("%1 — %2").arg(a.server, connectionReason(a.words));
+    return Msg::withDetailLine(lines.join(QLatin1Char('\n')), words);
+}
+
+QString notWholeNumberMessage(const QString &field, const QString &typed)
+{
+    static const QRegularExpression fraction(QStringLiteral("^[+-]?[0-9]*[.,][0-9]*$"));
+    const QString t = typed.trimmed();
+    if (fraction.match(t).hasMatch() && t.size() > 1)
+        return QStringLiteral("В поле «%1» записывается только целое число, а «%2» — дробное. "
+                              "Введите целое число без запятой и точки; ничего не записано.")
+            .arg(field, t);
+    return QStringLiteral("В поле «%1» записывается только целое число, а «%2» — не число. "
+                          "Введите одни цифры; ничего не записано.")
+        .arg(field, t);
 }

@@ -77,6 +77,13 @@ inline bool isConflict(const DbError &e)
 {
     return e.sqlState() == QLatin1String("40001") || e.sqlState() == QLatin1String("40P01");
 }
+// The change touched a closed month (raised by the database with a sentence
+// naming the month).
+inline bool isClosedMonth(const DbError &e)
+{
+    return e.sqlState() == QLatin1String("TB001");
+}
+
 inline const QString kConflictMessage = QStringLiteral(
     "Другая рабочая станция в это же время изменяла те же данные. Ничего не сохранено, попробуйте ещё раз.");
 
@@ -94,3 +101,8 @@ public:
 private:
     QString m_message;
 };
+
+// The sentence for a field that keeps whole numbers but got something else
+// ("1,5", "2.5", "12 шт"): the typed text is named, nothing is guessed from
+// it (a dropped comma would turn 1,5 hours into 15).
+QString notWholeNumberMessage(const QString &field, const QString &typed);

@@ -122,6 +122,16 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     }
 }
 
+void DatasetModel::sort(int column, Qt::SortOrder order)
+{
+    if (!m_dataset)
+        return;
+    if (column < 0 || column >= m_columns.size())
+        m_dataset->setSort(QString());
+    else
+        m_dataset->setSort(m_columns[column].field, order);
+}
+
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -131,6 +141,16 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setVisible(false);
     horizontalHeader()->setHighlightSections(false);
+}
+
+void DBGrid::setSortable(bool on)
+{
+    QHeaderView *header = horizontalHeader();
+    header->setSortIndicatorClearable(true);
+    // Nothing is sorted until a title is clicked.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(on);
+    header->setToolTip(on ? QStringLiteral("Щелчок по заголовку упорядочивает список по этому столбцу") : QString());
 }
 
 void DBGrid::setColumns(QVector<GridColumn> columns)

@@ -44,6 +44,9 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Orders the dataset's rows by the column's field; a column below 0: the
+    // server's order.
+    void sort(int column, Qt::SortOrder order) override;
 
     static QString displayText(const QVariant &value);
 
@@ -67,6 +70,10 @@ public:
     Dataset *dataset() const { return m_model ? m_model->dataset() : nullptr; }
     DatasetModel *datasetModel() const { return m_model; }
     void setCellStyle(DatasetModel::CellStyle style);
+    // A click on a column title orders the rows by that column, a second
+    // click the other way round, a third back to the list's own order. For
+    // lists whose order means nothing of its own (reference books).
+    void setSortable(bool on);
 
     // Text of a visible cell, for tests and screen readers.
     QString cellText(int row, const QString &field) const;

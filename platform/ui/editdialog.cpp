@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,4 +23,12 @@ DialogButtons layOutEditDialog(QDialog *dialog, QWidget *fields, const QString &
         layout->setSizeConstraint(QLayout::SetFixedSize);
     QObject::connect(leave, &QPushButton::clicked, dialog, &QDialog::reject);
     return {save, leave};
+}
+
+void prepareWholeNumberEdit(QLineEdit *edit, int maxLength)
+{
+    edit->setValidator(nullptr);
+    edit->setMaxLength(maxLength);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 class QDialog;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -15,3 +16,10 @@ using DialogButtons = std::pair<QPushButton *, QPushButton *>;
 // fixedSize: the dialog keeps the size its fields need.
 DialogButtons layOutEditDialog(QDialog *dialog, QWidget *fields, const QString &saveText, const QString &leaveText,
                                bool fixedSize = true);
+
+// An edit of a field that keeps a whole number (hours, pieces): right-aligned,
+// at most maxLength characters, and every character typed stays as typed. The
+// save checks the text and refuses anything that is not a whole number with a
+// sentence naming it; an edit that silently dropped a comma would turn "1,5"
+// into 15.
+void prepareWholeNumberEdit(QLineEdit *edit, int maxLength = 9);

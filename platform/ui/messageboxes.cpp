@@ -39,6 +39,10 @@ public:
                     box.setDefaultButton(b);
             }
         }
+        // A question's safe answer is the default: Enter pressed out of
+        // habit deletes nothing.
+        if (QAbstractButton *no = map.key(No, nullptr))
+            box.setDefaultButton(static_cast<QPushButton *>(no));
         box.exec();
         return map.value(box.clickedButton(), (buttons & No) ? No : (buttons & Cancel) ? Cancel : Ok);
     }
@@ -47,6 +51,13 @@ public:
 BoxService g_boxes;
 
 } // namespace
+
+bool askDelete(const QString &question, const QString &what)
+{
+    const QString shown = what.trimmed();
+    return ask(shown.isEmpty() ? question : question.trimmed() + QStringLiteral("\n\n") + shown,
+               QStringLiteral("Удаление"));
+}
 
 void useMessageBoxes()
 {

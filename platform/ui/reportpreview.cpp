@@ -4,7 +4,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QGraphicsView>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -13,8 +18,58 @@
 #include <QToolBar>
 
 namespace ReportPreview {
+namespace {
 
-void show(const Report::Document &document, const QString &title, bool wholePage, QWidget *parent)
+// Fitting a page to the width centres the view on the page: a report opened
+// in the middle of its first page. While the first page is the current one,
+// every fitting (the first, and those after the window is maximised or
+// resized) is followed by a move to the page's top.
+class TopOfFirstPage : public QObject
+{
+public:
+    TopOfFirstPage(QPrintPreviewWidget *preview, QGraphicsView *view) : QObject(view), m_preview(preview), m_view(view)
+    {
+        view->viewport()->installEventFilter(this);
+        connect(preview, &QPrintPreviewWidget::previewChanged, this, &TopOfFirstPage::later);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            later();
+        return false;
+    }
+
+private:
+    void later()
+    {
+        QTimer::singleShot(0, this, [this] {
+            if (m_preview && m_view && m_preview->currentPage() <= 1)
+                m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->minimum());
+        });
+    }
+
+    QPointer<QPrintPreviewWidget> m_preview;
+    QPointer<QGraphicsView> m_view;
+};
+
+} // namespace
+
+QString pdfFileName(const QString &name)
+{
+    QString base = name.simplified();
+    for (const QChar c : {u'/', u'\\', u':', u'*', u'?', u'"', u'<', u'>', u'|'})
+        base.replace(c, QLatin1Char('-'));
+    while (base.endsWith(QLatin1Char('.')) || base.endsWith(QLatin1Char(' ')))
+        base.chop(1);
+    if (base.isEmpty())
+        base = QStringLiteral("Отчет");
+    return base + QStringLiteral(".pdf");
+}
+
+void show(const Report::Document &document, const QString &title, bool wholePage, QWidget *parent,
+          const QString &fileName)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
@@ -34,19 +89,20 @@ void show(const Report::Document &document, const QString &title, bool wholePage
         }
         painter.end();
     });
-    if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
+    if (auto *view = dialog.findChild<QPrintPreviewWidget *>()) {
         view->setZoomMode(wholePage ? QPrintPreviewWidget::FitInView : QPrintPreviewWidget::FitToWidth);
+        if (auto *pages = view->findChild<QGraphicsView *>())
+            new TopOfFirstPage(view, pages);
+    }
     if (auto *toolbar = dialog.findChild<QToolBar *>()) {
         toolbar->addSeparator();
         QAction *save = toolbar->addAction(QStringLiteral("Сохранить в PDF…"));
         save->setToolTip(QStringLiteral("Сохранить отчет в файл PDF"));
-        QObject::connect(save, &QAction::triggered, &dialog, [&document, &dialog, title] {
-            QString base = title.trimmed();
-            base.replace(QLatin1Char('/'), QLatin1Char('-'));
-            base.replace(QLatin1Char(':'), QLatin1Char('-'));
+        const QString proposed = pdfFileName(fileName.isEmpty() ? title : fileName);
+        QObject::connect(save, &QAction::triggered, &dialog, [&document, &dialog, proposed] {
             const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
             const QString file = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Сохранить отчет в PDF"),
-                                                              QDir(folder).filePath(base + QStringLiteral(".pdf")),
+                                                              QDir(folder).filePath(proposed),
                                                               QStringLiteral("Файлы PDF (*.pdf)"));
             if (file.isEmpty())
                 return;

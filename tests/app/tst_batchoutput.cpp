@@ -148,6 +148,36 @@ private Q_SLOTS:
         const QStringList english = englishWords(errors);
         QVERIFY2(english.isEmpty(), qPrintable(english.join(QLatin1Char(' ')) + QStringLiteral("\n") + errors));
     }
+
+    // "--help" and "--version" answer in Russian on the standard output and
+    // end well, on a machine without a display and without a database.
+    void helpAndVersion_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("help") << "--help" << "Работа без окна (для заданий конца месяца):";
+        QTest::newRow("version") << "--version" << "Табель 1.0.0, сборка ";
+    }
+    void helpAndVersion()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, said);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TABEL_PROGRAM), {option});
+        QVERIFY(program.waitForFinished(20000));
+        const QString output = QString::fromUtf8(program.readAllStandardOutput());
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, qPrintable(errors));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        QVERIFY2(output.contains(said), qPrintable(output));
+    }
 };
 
 QTEST_MAIN(TestBatchOutput)

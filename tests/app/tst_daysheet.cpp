@@ -13,9 +13,12 @@
 #include "startup.h"
 #include "testdb.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QTest>
 
@@ -160,7 +163,8 @@ private Q_SLOTS:
         boxes.answers = {Msg::No};
         QVERIFY(DataModule6->Smena1.locate(QStringLiteral("id"), first));
         Form1->Button3Click();
-        QCOMPARE(boxes.boxes.last().text, QStringLiteral("Удалить позицию из списка?"));
+        // The question names the position it deletes.
+        QCOMPARE(boxes.boxes.last().text, QStringLiteral("Удалить позицию из списка?\n\nИванов И.И. — СТ-1200, Резка, 3 шт."));
         QCOMPARE(boxes.boxes.last().caption, QStringLiteral("Удаление"));
         QCOMPARE(DataModule6->Smena1.recordCount(), 2);
         QCOMPARE(cell(ivanov, 1, 7).toInt(), 8);
@@ -224,7 +228,7 @@ private Q_SLOTS:
 
         Msg::Recorder boxes;
         Form1->Button3Click();
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Удалить позицию из списка?")});
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Удалить позицию из списка?\n\nИванов И.И. — СТ-1200, Резка, 3 шт.")});
         QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.smena")).toInt(), 0);
         QVERIFY(cell(petrov, 1, 9).isNull());
         QVERIFY(cell(ivanov, 1, 7).isNull());
@@ -236,8 +240,40 @@ private Q_SLOTS:
         db.exec(QStringLiteral("delete from accounts_dep.smena"));
         boxes.clear();
         Form1->Button3Click();
-        QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("Удалить позицию из списка?"), ShiftEntry::kVanishedMessage}));
+        QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("Удалить позицию из списка?\n\nИванов И.И. — СТ-1200, Резка, 3 шт."),
+                                             ShiftEntry::kVanishedMessage}));
         QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel where d7 is not null")).toInt(), 0);
+    }
+
+    // The menus open from the keyboard: Alt with a menu's underlined letter,
+    // and F10 for the first menu the role may use.
+    void menusFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("Alt+С") << "7348" << int(u'С') << "&Справочники";
+        QTest::newRow("Alt+Т") << "7348" << int(u'Т') << "&Табель";
+        QTest::newRow("Alt+О") << "7348" << int(u'О') << "&Отчеты";
+        QTest::newRow("F10") << "7348" << int(Qt::Key_F10) << "&Справочники";
+        QTest::newRow("F10, payroll office") << "vilgut" << int(Qt::Key_F10) << "&Отчеты";
+    }
+    void menusFromTheKeyboard()
+    {
+        QFETCH(QString, word);
+        QFETCH(int, key);
+        QFETCH(QString, menu);
+        QVERIFY(login(word));
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_F10 ? Qt::NoModifier : Qt::AltModifier;
+        QTest::sendKeyEvent(QTest::Click, Form1, Qt::Key(key),
+                            key == Qt::Key_F10 ? QString() : QString(QChar(key)).toLower(), modifiers);
+        QMenu *open = nullptr;
+        QTRY_VERIFY((open = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
+        QCOMPARE(open->title(), menu);
+        open->close();
+        Form1->hide();
     }
 
     void failedDeleteLeavesEverything()

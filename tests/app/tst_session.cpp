@@ -87,6 +87,11 @@ class TestSession : public QObject
     std::unique_ptr<Transaction> m_otherTx;
 
     static bool russian(const QString &text) { return !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))); }
+    // The same, leaving out the names it quotes («…»: a server, a socket).
+    static bool russianBesidesNames(QString text)
+    {
+        return russian(text.remove(QRegularExpression(QStringLiteral("«[^»]*»"))));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -423,8 +428,11 @@ private Q_SLOTS:
         QVERIFY(!ErrorDisplay::guard([] { Form1->Button8Click(); }));
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(timerBoxes, 0);
-        QVERIFY2(russian(boxes.boxes[0].text), qPrintable(boxes.boxes[0].text));
+        QVERIFY2(russianBesidesNames(boxes.boxes[0].text), qPrintable(boxes.boxes[0].text));
         QVERIFY(boxes.boxes[0].text.startsWith(QStringLiteral("Нет связи с сервером базы данных")));
+        // Which server was tried, and why.
+        QVERIFY2(boxes.boxes[0].text.contains(QStringLiteral("Сервер базы данных не запущен: нет его сокета «")),
+                 qPrintable(boxes.boxes[0].text));
         QCOMPARE(DataModule6->Smena1.recordCount(), 3); // "Обновить" did not empty the list
 
         // The timer on its own: one Russian box, as every later action.
@@ -434,7 +442,7 @@ private Q_SLOTS:
         ErrorDisplay::guard([] { Form1->DateTChange(); });
         QCOMPARE(boxes.boxes.size(), 2);
         for (const auto &box : boxes.boxes)
-            QVERIFY2(russian(box.text), qPrintable(box.text));
+            QVERIFY2(russianBesidesNames(box.text), qPrintable(box.text));
         QCOMPARE(DataModule6->Smena1.recordCount(), 3);
 
         TestDb::startServer();

@@ -475,16 +475,42 @@ private Q_SLOTS:
         });
     }
 
-    void digitsOnly()
+    // A whole-number field keeps every character typed: "1,5" hours are
+    // refused with a sentence naming them, never saved as 15.
+    void notWholeNumbersRefused_data()
     {
-        Form11->openNew(monday);
-        for (QLineEdit *edit : {Form11->Edit3, Form11->Edit4, Form11->Edit6}) {
+        QTest::addColumn<int>("field"); // 3 quantity, 4 defects, 6 hours
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("hours with a comma") << 6 << "1,5" << "Время";
+        QTest::newRow("hours with a point") << 6 << "2.5" << "Время";
+        QTest::newRow("quantity with a comma") << 3 << "12,5" << "Кол-во";
+        QTest::newRow("defects with letters") << 4 << "1 x" << "Брак";
+    }
+    void notWholeNumbersRefused()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, keys);
+        QFETCH(QString, title);
+        Msg::Recorder boxes;
+        inDialog(&TForm1::Button1Click, [&] {
+            pickWorker(petrov);
+            pickOperation(cut);
+            type(QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("8"));
+            QLineEdit *edit = field == 3 ? Form11->Edit3 : field == 4 ? Form11->Edit4 : Form11->Edit6;
             edit->clear();
-            QTest::keyClicks(edit, QStringLiteral("1x2-3,5 "));
-            QCOMPARE(edit->text(), QStringLiteral("1235"));
-            QTest::keyClick(edit, Qt::Key_Backspace);
-            QCOMPARE(edit->text(), QStringLiteral("123"));
-        }
+            QTest::keyClicks(edit, keys);
+            QCOMPARE(edit->text(), keys);
+            Form11->Button1Click();
+            QCOMPARE(edit->text(), keys); // nothing lost
+        });
+        QCOMPARE(boxes.boxes.size(), 1);
+        const QString text = boxes.texts().first();
+        QVERIFY2(text.contains(QStringLiteral("«%1»").arg(title)) && text.contains(QStringLiteral("«%1»").arg(keys))
+                     && text.contains(QStringLiteral("целое число")),
+                 qPrintable(text));
+        QCOMPARE(positions(), 0);
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel")).toInt(), 0);
     }
 
     void moveRecomputesBothCells()

@@ -74,7 +74,12 @@ private Q_SLOTS:
         Msg::Recorder boxes;
         QVERIFY(!Startup::createWindows({db.name(), QStringLiteral("/nonexistent/tabel-socket")}));
         QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].text, QStringLiteral("Подключение к БД отсутсвует!!!"));
+        // The message of old, then the server tried and why.
+        QCOMPARE(boxes.boxes[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Подключение к БД отсутсвует!!!"));
+        QVERIFY2(boxes.boxes[0].text.section(QLatin1Char('\n'), 1, 1).contains(
+                     QStringLiteral("Сервер базы данных не запущен: нет его сокета «/nonexistent/tabel-socket/.s.PGSQL.5432»")),
+                 qPrintable(boxes.boxes[0].text));
+        QVERIFY2(!boxes.boxes[0].text.contains(QStringLiteral("Подробности")), qPrintable(boxes.boxes[0].text));
         QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Ошибка!"));
         QVERIFY(boxes.boxes[0].icon == Msg::Icon::Error);
         QVERIFY(Program::endRequested());

@@ -17,6 +17,7 @@
 #include "startup.h"
 #include "testdb.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -103,7 +104,8 @@ private Q_SLOTS:
     {
         Program::resetForTests();
         Clock::setTodayForTests(monday);
-        db.exec(QStringLiteral("delete from accounts_dep.fatigue; delete from accounts_dep.h_tabel"));
+        db.exec(QStringLiteral("delete from accounts_dep.closed_month; delete from accounts_dep.fatigue; "
+                               "delete from accounts_dep.h_tabel"));
         QVERIFY(Startup::createWindows({db.name(), TestDb::socketDir()}));
         QVERIFY(login());
     }
@@ -165,6 +167,62 @@ private Q_SLOTS:
         QCOMPARE(cell(castings, 1, monday), QStringLiteral("5"));
     }
 
+    // Hours typed with a comma or a point are refused as they stand, never
+    // read as 15 or 25 hours; nothing is written.
+    void fractionalHoursRefused_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("comma") << QStringLiteral("1,5");
+        QTest::newRow("point") << QStringLiteral("2.5");
+        QTest::newRow("letters") << QStringLiteral("8x");
+    }
+    void fractionalHoursRefused()
+    {
+        QFETCH(QString, keys);
+        Form1->DateT->setDate(monday);
+        inList([&] {
+            inDialog(&TForm25::Button5Click, [&] {
+                pickWorker(worker);
+                pickGroup(castings);
+                Form24->Edit6->clear();
+                QTest::keyClicks(Form24->Edit6, keys);
+                QCOMPARE(Form24->Edit6->text(), keys);
+                Msg::Recorder boxes;
+                Form24->Button1Click();
+                QCOMPARE(boxes.boxes.size(), 1);
+                QVERIFY2(boxes.texts().first().contains(QStringLiteral("«%1»").arg(keys)), qPrintable(boxes.texts().first()));
+                QVERIFY(boxes.texts().first().contains(QStringLiteral("целое число")));
+                QVERIFY(Form24->result() != int(QDialog::Accepted));
+            });
+        });
+        QCOMPARE(records(), 0);
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel")).toInt(), 0);
+    }
+
+    // A record of a closed month is refused by the database; the foreman
+    // reads which month is closed, nothing is written, the dialog stays.
+    void closedMonthRefused()
+    {
+        db.exec(QStringLiteral("insert into accounts_dep.closed_month(year, month) values (2026, 12)"));
+        Form1->DateT->setDate(monday);
+        inList([&] {
+            inDialog(&TForm25::Button5Click, [&] {
+                pickWorker(worker);
+                pickGroup(castings);
+                Form24->Edit6->setText(QStringLiteral("4"));
+                Msg::Recorder boxes;
+                Form24->Button1Click();
+                QCOMPARE(boxes.boxes.size(), 1);
+                QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("Месяц «декабрь 2026 г.» закрыт")),
+                         qPrintable(boxes.texts().first()));
+                QVERIFY(Form24->result() != int(QDialog::Accepted));
+                QCOMPARE(Form24->Edit6->text(), QStringLiteral("4"));
+            });
+        });
+        QCOMPARE(records(), 0);
+        QCOMPARE(db.value(QStringLiteral("select count(*) from accounts_dep.h_tabel")).toInt(), 0);
+    }
+
     // Change moves the record to another group; its night flag stays; the
     // cell it leaves is emptied. Delete asks first.
     void changeAndDelete()
@@ -191,8 +249,9 @@ private Q_SLOTS:
             Form25->Button7Click();
             QCOMPARE(Form25->fatigue.recordCount(), 1);
             Form25->Button7Click();
-            QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("Удалить позицию из списка?"),
-                                                 QStringLiteral("Удалить позицию из списка?")}));
+            const QString question = QStringLiteral("Удалить позицию из списка?\n\n"
+                                                    "Кузнецов Пётр Ильич — Покраска, хоз. работы, 4 ч.");
+            QCOMPARE(boxes.texts(), (QStringList{question, question}));
             QVERIFY(Form25->fatigue.isEmpty());
             // Nothing to change or delete now.
             Form25->Button6Click();
@@ -203,6 +262,74 @@ private Q_SLOTS:
         QCOMPARE(cell(castings, 0, monday.addDays(1)), QStringLiteral("2"));
         QCOMPARE(cell(paint, 0, monday), QString());
         QCOMPARE(records(), 1);
+    }
+
+    // The list's keys: Insert adds, Enter changes, Delete asks first; the
+    // date box keeps Delete for its own digits.
+    void listKeys()
+    {
+        db.exec(QStringLiteral("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, cnt, price) "
+                               "values (%1, 7777, %2, '2026-12-07', 12, 2026, 3, 100)")
+                    .arg(castings)
+                    .arg(worker));
+        Form1->DateT->setDate(monday);
+        inList([&] {
+            QList<int> modes;
+            Modal::Scope scope([&](QDialog *d) {
+                if (d == Form24)
+                    modes << Form24->Mode;
+                return int(QDialog::Rejected);
+            });
+            QTest::keyClick(Form25->DBGrid1, Qt::Key_Insert);
+            QTest::keyClick(Form25->DBGrid1, Qt::Key_Return);
+            QTest::keyClick(Form25->DBGrid1, Qt::Key_Enter, Qt::KeypadModifier);
+            QCOMPARE(modes, (QList<int>{0, 1, 1}));
+            Msg::Recorder boxes;
+            boxes.answers = {Msg::No};
+            QTest::keyClick(Form25->DTPcker1, Qt::Key_Delete);
+            QVERIFY(boxes.boxes.isEmpty());
+            QTest::keyClick(Form25->DBGrid1, Qt::Key_Delete);
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Удалить позицию из списка?\n\n"
+                                                               "Кузнецов Пётр Ильич — Литьё, хоз. работы, 3 ч.")});
+            QCOMPARE(records(), 1);
+        });
+    }
+
+    // The dialog opens on the worker's "..."; Enter picks the worker, then
+    // the group, moves from the kind to the hours, and saves.
+    void keyboardRoad()
+    {
+        Form24->openAdd(monday, false);
+        Form24->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form24));
+        QCOMPARE(QApplication::focusWidget(), Form24->Button3);
+        {
+            Modal::Scope scope([&](QDialog *d) {
+                if (d == Form5 && DataModule6->Workers.locate(QStringLiteral("id"), worker))
+                    Form5->Button2Click();
+                else if (d == Form26 && Form26->item.locate(QStringLiteral("id"), castings))
+                    Form26->DBGrid1DblClick();
+                else
+                    return int(QDialog::Rejected);
+                return d->result();
+            });
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(Form24->WorkerId, worker);
+            QCOMPARE(QApplication::focusWidget(), Form24->Button4);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(Form24->GroupId, qint64(castings));
+            QCOMPARE(QApplication::focusWidget(), Form24->cb_type_work);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), Form24->Edit6);
+        QCOMPARE(Form24->Edit6->selectedText(), Form24->Edit6->text());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("6"));
+        Msg::Recorder boxes;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QVERIFY(!Form24->isVisible());
+        QCOMPARE(records(), 1);
+        QCOMPARE(cell(castings, 0, monday), QStringLiteral("6"));
     }
 };
 

@@ -158,6 +158,35 @@ private Q_SLOTS:
         QCOMPARE(ds.recordCount(), 5);
     }
 
+    // A search reads "ё" as "е" both ways, in either case: names are written
+    // both ways on the factory's papers.
+    void filterYo_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("е finds ё") << "Ковалев" << QList<int>{1, 2, 3};
+        QTest::newRow("ё finds е") << "Ковалёв" << QList<int>{1, 2, 3};
+        QTest::newRow("capital Ё") << "КОВАЛЁВ" << QList<int>{1, 2, 3};
+        QTest::newRow("inside") << "%сем%нов" << QList<int>{5, 6};
+        QTest::newRow("other letters stay apart") << "Ковалёк" << QList<int>{};
+    }
+    void filterYo()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, ids);
+        db.exec(QStringLiteral("create temp table if not exists yo(id int, fio text); truncate yo; "
+                               "insert into yo values (1, 'Ковалёв А.А.'), (2, 'Ковалев Б.Б.'), (3, 'КОВАЛЁВА В.В.'), "
+                               "(4, 'Коваль Г.Г.'), (5, 'Семёнов Д.Д.'), (6, 'Семенова Е.Е.')"));
+        Dataset ds(QStringLiteral("select id, fio from yo order by id"));
+        ds.open();
+        ds.setFilter(Dataset::likeFilter(QStringLiteral("fio"), typed));
+        ds.setFiltered(true);
+        QList<int> got;
+        for (int row = 0; row < ds.recordCount(); ++row)
+            got << ds.valueAt(row, QStringLiteral("id")).toInt();
+        QCOMPARE(got, ids);
+    }
+
     void quotedLiteralsKeepTheirMeaning_data()
     {
         QTest::addColumn<QString>("typed");

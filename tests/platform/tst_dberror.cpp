@@ -133,6 +133,7 @@ private Q_SLOTS:
         QTest::newRow("out of memory") << "53200" << "не хватило памяти" << true;
         QTest::newRow("too many connections") << "53300" << "слишком много программ" << false;
         QTest::newRow("read-only standby") << "25006" << "только читает" << true;
+        QTest::newRow("closed month") << "TB001" << "Месяц закрыт" << true;
         QTest::newRow("connection failure") << "08006" << "Связь с сервером" << true;
         QTest::newRow("connection refused by server") << "08004" << "Связь с сервером" << true;
         // Every other class.
@@ -318,26 +319,26 @@ private Q_SLOTS:
                "\tIs the server running on that host and accepting TCP/IP connections?"
             << "Сервер базы данных «db-server.local» не принимает подключения: он не запущен или закрыт для рабочих станций.";
         QTest::newRow("timeout") << "connection to server at \"10.0.0.5\", port 5432 failed: timeout expired"
-                                 << "Сервер базы данных не ответил вовремя: он перегружен, завис или недоступен по сети.";
+                                 << "Сервер базы данных не ответил вовремя: он перегружен, завис или недоступен по сети. Сервер: «10.0.0.5», порт 5432.";
         QTest::newRow("wrong password")
             << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  password authentication failed for user \"sys\""
-            << "Сервер базы данных не принял пароль программы (пользователь «sys»).";
+            << "Сервер базы данных не принял пароль программы (пользователь «sys»). Сервер: «10.0.0.5», порт 5432.";
         QTest::newRow("too many clients")
             << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  sorry, too many clients already"
-            << "К серверу базы данных подключено слишком много программ. Повторите позже или сообщите администратору.";
+            << "К серверу базы данных подключено слишком много программ. Повторите позже или сообщите администратору. Сервер: «10.0.0.5», порт 5432.";
         QTest::newRow("reserved slots")
             << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  remaining connection slots are reserved "
                "for non-replication superuser connections"
-            << "К серверу базы данных подключено слишком много программ. Повторите позже или сообщите администратору.";
+            << "К серверу базы данных подключено слишком много программ. Повторите позже или сообщите администратору. Сервер: «10.0.0.5», порт 5432.";
         QTest::newRow("starting up")
             << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  the database system is starting up"
-            << "Сервер базы данных ещё запускается. Повторите через минуту.";
+            << "Сервер базы данных ещё запускается. Повторите через минуту. Сервер: «10.0.0.5», порт 5432.";
         QTest::newRow("no route") << "connection to server at \"10.0.0.5\", port 5432 failed: No route to host"
                                   << "Сервер базы данных «10.0.0.5» недоступен по сети: нет пути до него.";
         QTest::newRow("not allowed")
             << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  no pg_hba.conf entry for host "
                "\"10.0.0.9\", user \"sys\", database \"kesh_erp\", no encryption"
-            << "Сервер базы данных не разрешает подключение с этой рабочей станции.";
+            << "Сервер базы данных не разрешает подключение с этой рабочей станции. Сервер: «10.0.0.5», порт 5432.";
         QTest::newRow("in another language") << "подключиться к серверу не удалось"
                                              << "Не удалось подключиться к серверу базы данных.";
     }
@@ -348,6 +349,24 @@ private Q_SLOTS:
         const QString text = connectionFailureText(message);
         QCOMPARE(sentenceOf(text), sentence);
         QCOMPARE(detailOf(text), message.simplified());
+    }
+
+    // A primary and its standby in one server address: every server tried
+    // is named with its own reason, the library's words below.
+    void severalServers()
+    {
+        const QString message = QStringLiteral(
+            "connection to server at \"db1\" (10.0.0.5), port 5432 failed: Connection refused\n"
+            "\tIs the server running on that host and accepting TCP/IP connections?\n"
+            "connection to server at \"db2\" (10.0.0.6), port 5433 failed: session is read-only\n");
+        const QStringList lines = connectionFailureText(message).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("Не удалось подключиться ни к одному из серверов базы данных:"));
+        QCOMPARE(lines[1], QStringLiteral("«db1», порт 5432 — Сервер базы данных «db1» не принимает подключения: он не "
+                                          "запущен или закрыт для рабочих станций."));
+        QCOMPARE(lines[2], QStringLiteral("«db2», порт 5433 — Сервер базы данных — резервный, он только читает; записи "
+                                          "принимает основной."));
+        QCOMPARE(lines[3], kDetail + message.simplified());
     }
 };
 

@@ -8,6 +8,8 @@
 #include "report.h"
 
 #include <QDialog>
+#include <QGraphicsView>
+#include <QScrollBar>
 #include <QDir>
 #include <QFile>
 #include <QPrintPreviewDialog>
@@ -88,6 +90,9 @@ private Q_SLOTS:
     void pdfFileFailures_data();
     void pdfFileFailures();
     void preview();
+    void previewOpensAtTheTop();
+    void pdfFileName_data();
+    void pdfFileName();
 };
 
 void TestReportEngine::masks_data()
@@ -521,6 +526,59 @@ void TestReportEngine::preview()
     });
     ReportPreview::show(doc, QStringLiteral("   Отчет за май"));
     QCOMPARE(shown, 1);
+}
+
+// A report of several pages opens with the top of its first page in view,
+// also after the window has been made larger.
+void TestReportEngine::previewOpensAtTheTop()
+{
+    Layout layout;
+    twoLevels(layout);
+    QVector<QVariantList> data;
+    for (int i = 0; i < 100; ++i)
+        data.append({QStringLiteral("Рабочий"), QStringLiteral("Изделие"), QStringLiteral("1"), QStringLiteral("0")});
+    const Document doc = prepare(layout, TableSource({"w", "p", "x", "f"}, data));
+    QVERIFY(doc.pageCount() > 1);
+    int scrolled = -1, top = -1, page = 0;
+    Modal::Scope scope([&](QDialog *dialog) {
+        auto *view = dialog->findChild<QPrintPreviewWidget *>();
+        auto *pages = view ? view->findChild<QGraphicsView *>() : nullptr;
+        if (!pages)
+            return 0;
+        dialog->setWindowState(Qt::WindowNoState);
+        dialog->resize(800, 600);
+        dialog->show();
+        QTest::qWait(50);
+        dialog->resize(1300, 700);
+        QTest::qWait(50);
+        scrolled = pages->verticalScrollBar()->value();
+        top = pages->verticalScrollBar()->minimum();
+        page = view->currentPage();
+        dialog->hide();
+        return 0;
+    });
+    ReportPreview::show(doc, QStringLiteral("Отчет"));
+    QCOMPARE(page, 1);
+    QCOMPARE(scrolled, top);
+}
+
+void TestReportEngine::pdfFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("month") << "Декабрь 2026 г." << "Декабрь 2026 г.pdf";
+    QTest::newRow("period") << "   Отчет по рабочим за период с 01.11.2026 по 01.12.2026"
+                            << "Отчет по рабочим за период с 01.11.2026 по 01.12.2026.pdf";
+    QTest::newRow("month-end's name") << "2026-12 Часы по дням" << "2026-12 Часы по дням.pdf";
+    QTest::newRow("no folders") << "Цех 1/2: итог" << "Цех 1-2- итог.pdf";
+    QTest::newRow("empty") << "  " << "Отчет.pdf";
+}
+
+void TestReportEngine::pdfFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QCOMPARE(ReportPreview::pdfFileName(name), file);
 }
 
 QTEST_MAIN(TestReportEngine)

@@ -44,6 +44,8 @@ class TestSpreadsheet : public QObject
 private Q_SLOTS:
     void writesReadableWorkbook();
     void tellsWhereFileIsWithoutLauncher();
+    void opensOnlyWithSpreadsheetProgram_data();
+    void opensOnlyWithSpreadsheetProgram();
     void reportsUnwritableFile_data();
     void reportsUnwritableFile();
     void limits();
@@ -53,8 +55,14 @@ void TestSpreadsheet::writesReadableWorkbook()
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("Документы/Табель"));
-    Launcher launcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &launcher, "open");
+    QStringList opened;
+    struct OpenerScope {
+        Opener previous;
+        ~OpenerScope() { setOpener(std::move(previous)); }
+    } openerScope{setOpener([&opened](const QString &file) {
+        opened << file;
+        return true;
+    })};
     Msg::Recorder boxes;
 
     XlsxApplication app;
@@ -69,6 +77,11 @@ void TestSpreadsheet::writesReadableWorkbook()
     QVERIFY(app.setValue(1, 1, 1, QStringLiteral("Щётка «Ёж» & <гайка>"), &why));
     QVERIFY(app.setBold(1, 1, 1, true, &why));
     QVERIFY(app.autoFitColumn(1, 1, &why));
+    // Money: thousands in groups, two decimals; the headings frozen and
+    // printed on every landscape page, all columns on the page's width.
+    QVERIFY(app.setValue(1, 3, 2, QStringLiteral("1234567.5"), &why));
+    QVERIFY(app.setNumberFormat(1, 3, 2, kMoneyFormat, &why));
+    QVERIFY(app.setPageSetup(1, {2, 1, true, true, 1, 2}, &why));
     QVERIFY(app.setValue(2, 1, 1, QStringLiteral("второй лист"), &why));
     QVERIFY(app.setVisible(true, &why));
 
@@ -76,9 +89,8 @@ void TestSpreadsheet::writesReadableWorkbook()
     const QString file = app.savedFiles().first();
     const QFileInfo info(file);
     QCOMPARE(QDir(info.absolutePath()), QDir(folder));
-    QVERIFY2(info.fileName().startsWith(QStringLiteral("Отчет по продукции 20")) && info.fileName().endsWith(QStringLiteral(".xlsx")),
-             qPrintable(info.fileName()));
-    QCOMPARE(launcher.opened, QList<QUrl>{QUrl::fromLocalFile(file)});
+    QCOMPARE(info.fileName(), QStringLiteral("Отчет по продукции.xlsx"));
+    QCOMPARE(opened, QStringList{file});
     QVERIFY(boxes.boxes.isEmpty());
 
     const QString strings = member(file, QStringLiteral("xl/sharedStrings.xml"));
@@ -89,14 +101,102 @@ void TestSpreadsheet::writesReadableWorkbook()
     QVERIFY2(sheet.contains(QStringLiteral("<c r=\"E12\"><v>12.5</v></c>")), qPrintable(sheet));
     QVERIFY(sheet.contains(QStringLiteral("<col min=\"1\" max=\"1\"")));
     QVERIFY(member(file, QStringLiteral("xl/styles.xml")).contains(QStringLiteral("<b/>")));
+    QVERIFY2(member(file, QStringLiteral("xl/styles.xml")).contains(QStringLiteral("formatCode=\"#,##0.00\"")),
+             qPrintable(member(file, QStringLiteral("xl/styles.xml"))));
+    QVERIFY2(sheet.contains(QStringLiteral("<pane xSplit=\"1\" ySplit=\"2\"")), qPrintable(sheet));
+    QVERIFY(sheet.contains(QStringLiteral("<pageSetup paperSize=\"9\" fitToHeight=\"0\" orientation=\"landscape\"")));
+    QVERIFY(sheet.contains(QStringLiteral("<pageSetUpPr fitToPage=\"1\"/>")));
+    // The sheets written on, and no empty third one.
     const QString book = member(file, QStringLiteral("xl/workbook.xml"));
-    for (const char *name : {"Лист1", "Лист2", "Лист3"})
-        QVERIFY(book.contains(QString::fromUtf8(name)));
+    QVERIFY(book.contains(QStringLiteral("Лист1")) && book.contains(QStringLiteral("Лист2")));
+    QVERIFY(!book.contains(QStringLiteral("Лист3")));
+    QVERIFY2(book.contains(QStringLiteral("<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"0\">"))
+                 && book.contains(QStringLiteral("!$1:$2</definedName>")),
+             qPrintable(book));
 
     // Nothing changed since: shown again, nothing is written again.
     QVERIFY(app.setVisible(true, &why));
     QCOMPARE(app.savedFiles().size(), 1);
+
+    // A second workbook of the same name keeps the first file.
+    QVERIFY(app.addWorkbook(&why));
+    app.setWorkbookTitle(QStringLiteral("Отчет по продукции"));
+    QVERIFY(app.setValue(1, 1, 1, QStringLiteral("ещё"), &why));
+    QVERIFY(app.setVisible(true, &why));
+    QCOMPARE(QFileInfo(app.savedFiles().value(1)).fileName(), QStringLiteral("Отчет по продукции (2).xlsx"));
+    QVERIFY(member(file, QStringLiteral("xl/sharedStrings.xml")).contains(QStringLiteral("второй лист")));
+}
+
+// The desktop's opener says it started even where nothing can show the
+// file: the workbook is handed over only when the desktop names a program
+// for .xlsx files that is installed; otherwise the user learns where the
+// file is.
+void TestSpreadsheet::opensOnlyWithSpreadsheetProgram_data()
+{
+    QTest::addColumn<QString>("answer");   // what xdg-mime prints
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("installed");   // the named .desktop file exists
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("no program") << QString() << 0 << false << false;
+    QTest::newRow("query fails") << QString() << 4 << false << false;
+    QTest::newRow("program removed") << QStringLiteral("tabel-test-calc.desktop") << 0 << false << false;
+    QTest::newRow("program installed") << QStringLiteral("tabel-test-calc.desktop") << 0 << true << true;
+}
+
+void TestSpreadsheet::opensOnlyWithSpreadsheetProgram()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, exitCode);
+    QFETCH(bool, installed);
+    QFETCH(bool, opened);
+    QTemporaryDir dir;
+    // A stand-in for the desktop's query tool, first on the path.
+    QDir(dir.path()).mkpath(QStringLiteral("bin"));
+    QFile tool(dir.filePath(QStringLiteral("bin/xdg-mime")));
+    QVERIFY(tool.open(QIODevice::WriteOnly));
+    tool.write(QStringLiteral("#!/bin/sh\n[ \"$1 $2 $3\" = \"query default "
+                              "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet\" ] || exit 9\n"
+                              "echo '%1'\nexit %2\n").arg(answer).arg(exitCode).toUtf8());
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (installed) {
+        QDir(dir.path()).mkpath(QStringLiteral("share/applications"));
+        QFile desktop(dir.filePath(QStringLiteral("share/applications/") + answer));
+        QVERIFY(desktop.open(QIODevice::WriteOnly));
+        desktop.write("[Desktop Entry]\nType=Application\nName=Calc\nExec=true %f\n");
+    }
+    const QByteArray path = qgetenv("PATH"), dataHome = qgetenv("XDG_DATA_HOME"), dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))) + ':' + path);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("share"))));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.filePath(QStringLiteral("none"))));
+    Launcher launcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &launcher, "open");
+    Msg::Recorder boxes;
+
+    XlsxApplication app;
+    app.setFolder(dir.filePath(QStringLiteral("книги")));
+    QString why;
+    QVERIFY(app.addWorkbook(&why));
+    app.setWorkbookTitle(QStringLiteral("2026-11 Табель сделка"));
+    QVERIFY(app.setValue(1, 1, 1, QStringLiteral("Кол-во"), &why));
+    QVERIFY(app.setVisible(true, &why));
+
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    qputenv("PATH", path);
+    qputenv("XDG_DATA_HOME", dataHome);
+    qputenv("XDG_DATA_DIRS", dataDirs);
+    const QString file = app.savedFiles().value(0);
+    QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("2026-11 Табель сделка.xlsx"));
+    if (opened) {
+        QCOMPARE(launcher.opened, QList<QUrl>{QUrl::fromLocalFile(file)});
+        QVERIFY(boxes.boxes.isEmpty());
+    } else {
+        QVERIFY(launcher.opened.isEmpty());
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY2(boxes.boxes[0].text.contains(QDir::toNativeSeparators(file))
+                     && boxes.boxes[0].text.contains(QStringLiteral("откройте файл вручную")),
+                 qPrintable(boxes.boxes[0].text));
+    }
 }
 
 void TestSpreadsheet::tellsWhereFileIsWithoutLauncher()

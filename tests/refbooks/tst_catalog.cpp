@@ -226,7 +226,7 @@ private Q_SLOTS:
         Form26->item.setRecNo(2);
         boxes.answers = {Msg::No};
         Form26->Button1Click();
-        QCOMPARE(boxes.texts(), QStringList{"Удалить позицию из списка?"});
+        QCOMPARE(boxes.texts(), QStringList{"Удалить позицию из списка?\n\nБ-группа"});
         QCOMPARE(Form26->item.recordCount(), 3);
         Form26->Button1Click(); // Yes
         QCOMPARE(column(Form26->item, QStringLiteral("s_caption")), (QStringList{"А-группа", "В-группа"}));
@@ -244,7 +244,7 @@ private Q_SLOTS:
         db.exec(QStringLiteral("insert into cmn_classifier.item(s_caption, b_excluded) values('Шпильки', 1)"));
         std::optional<NomGroup> picked;
         whileShown(Form26, [&] { picked = Form26->showPicking(); }, [&] {
-            QCOMPARE(Form26->Button3->text(), QStringLiteral("Выбрать"));
+            QCOMPARE(Form26->Button3->text(), QStringLiteral("&Выбрать"));
             QVERIFY(Form26->Button1->isHidden() && Form26->Button2->isHidden());
             QVERIFY(Form26->DBGrid1->isColumnHidden(1));
             QCOMPARE(Form26->width(), 460);
@@ -336,7 +336,7 @@ private Q_SLOTS:
         boxes.clear();
         QVERIFY(list.locate(QStringLiteral("vid"), QStringLiteral("Сварка")));
         Form8->Button3Click();
-        QCOMPARE(boxes.texts(), QStringList{"Удалить вид операции?"});
+        QCOMPARE(boxes.texts(), QStringList{"Удалить вид операции?\n\nСварка"});
         QCOMPARE(column(list, QStringLiteral("vid")), (QStringList{"Резка", "ср. сдельная", "хоз. работы"}));
         list.close();
     }
@@ -444,9 +444,9 @@ private Q_SLOTS:
         Form3->openList();
         QVERIFY(DataModule6->Izdel.locate(QStringLiteral("id"), x.product));
         Form3->Button3Click();
-        QCOMPARE(boxes.texts(), (QStringList{"По изделию есть расценки они будут удалены!!!",
+        QCOMPARE(boxes.texts(), (QStringList{"По изделию есть расценки они будут удалены!!!\n\nСТ-1",
                                              "По изделию есть операции в текущем, предыдущем месяцах и ранее, они будут "
-                                             "удалены. Удалить изделие? "}));
+                                             "удалены. Удалить изделие?\n\nСТ-1"}));
         QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.oper where i_id=%1").arg(x.product)), 2);
         QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena where i_id=%1").arg(x.product)), 0);
         QCOMPARE(count(QStringLiteral("select count(*) from cmn_gds_and_srv.gds_and_srv where id=%1").arg(x.product)), 0);
@@ -465,7 +465,8 @@ private Q_SLOTS:
         QVERIFY(DataModule6->Izdel.locate(QStringLiteral("id"), x.other));
         db.exec(QStringLiteral("delete from accounts_dep.smena"));
         Form3->Button3Click();
-        QCOMPARE(boxes.texts(), (QStringList{"По изделию есть расценки они будут удалены!!!", "Удалить изделие? "}));
+        QCOMPARE(boxes.texts(),
+                 (QStringList{"По изделию есть расценки они будут удалены!!!\n\nСТ-2", "Удалить изделие?\n\nСТ-2"}));
         QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.oper where i_id=%1").arg(x.other)), 0);
         QCOMPARE(count(QStringLiteral("select count(*) from cmn_gds_and_srv.gds_and_srv where id=%1").arg(x.other)), 1);
         DataModule6->Izdel.close();
@@ -753,7 +754,7 @@ private Q_SLOTS:
         boxes.clear();
         QVERIFY(DataModule6->Oper.locate(QStringLiteral("id"), unused));
         Form4->Button3Click();
-        QCOMPARE(boxes.texts(), QStringList{"Удалить операцию?"});
+        QCOMPARE(boxes.texts(), QStringList{"Удалить операцию?\n\nСТ-1; Резка; Заготовки"});
         QCOMPARE(column(DataModule6->Oper, QStringLiteral("id")), QStringList{QString::number(used)});
         DataModule6->Oper.close();
     }

@@ -1,9 +1,12 @@
 #include "Unit1.h"
 #include "Unit11.h"
 #include "Unit2.h"
+#include "Unit26.h"
+#include "Unit3.h"
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "Unit8.h"
 #include "clock.h"
 #include "dataset.h"
 #include "dbgrid.h"
@@ -113,6 +116,7 @@ private Q_SLOTS:
         QTest::newRow("beginning") << "Ив" << QStringList{"Иваненко Пётр Павлович", "Иванов Иван Иванович"};
         QTest::newRow("any letter case") << "иванов" << QStringList{"Иванов Иван Иванович"};
         QTest::newRow("not inside") << "ван" << QStringList{};
+        QTest::newRow("е for ё") << "Иваненко Петр" << QStringList{"Иваненко Пётр Павлович"};
         QTest::newRow("quote") << "О'Н" << QStringList{"О'Нил Дэн"};
         QTest::newRow("backslash") << "Слэш\\" << QStringList{"Слэш\\Бэк Борис"};
         QTest::newRow("empty: all") << "" << QStringList{"Иваненко Пётр Павлович", "Иванов Иван Иванович", "О'Нил Дэн",
@@ -181,18 +185,69 @@ private Q_SLOTS:
         QCOMPARE(Form11->WorkerId, ivanov);
     }
 
+    // Every list: Insert adds, Enter changes (or picks), Delete deletes, in
+    // the search box and in the grid alike; a picker has no add or delete.
+    void listKeys_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("picking");
+        QTest::addColumn<QStringList>("pressed");
+        const QStringList all{"Доб&авить", "&Изменить", "&Удалить"};
+        QTest::newRow("workers") << "Form5" << false << all;
+        QTest::newRow("products") << "Form3" << false << all;
+        QTest::newRow("operations") << "Form4" << false << all;
+        QTest::newRow("kinds") << "Form8" << false << all;
+        QTest::newRow("groups") << "Form26" << false << all;
+        QTest::newRow("worker picker") << "Form5" << true << QStringList{"&Выбрать"};
+        QTest::newRow("group picker") << "Form26" << true << QStringList{"&Выбрать"};
+    }
+    void listKeys()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, picking);
+        QFETCH(QStringList, pressed);
+        const QHash<QString, std::pair<ListWindow *, std::function<void()>>> windows{
+            {"Form5", {Form5, [picking] { picking ? void(Form5->showPicking()) : Form1->N1Click(); }}},
+            {"Form3", {Form3, [] { Form1->N3Click(); }}},
+            {"Form4", {Form4, [] { Form1->N4Click(); }}},
+            {"Form8", {Form8, [] { Form1->N6Click(); }}},
+            {"Form26", {Form26, [picking] { picking ? void(Form26->showPicking()) : Form1->N8Click(); }}},
+        };
+        ListWindow *list = windows.value(window).first;
+        Msg::Recorder boxes;
+        boxes.answers = {Msg::No, Msg::No, Msg::No, Msg::No};
+        whileShown(list, windows.value(window).second, [&] {
+            QStringList got;
+            Modal::Scope nested([](QDialog *) { return int(QDialog::Rejected); });
+            for (QPushButton *b : list->findChildren<QPushButton *>())
+                connect(b, &QPushButton::clicked, list, [&got, b] { got << b->text(); });
+            for (QWidget *control : {static_cast<QWidget *>(list->Edit1), static_cast<QWidget *>(list->DBGrid1)}) {
+                got.clear();
+                for (const int key : {Qt::Key_Insert, Qt::Key_Return, Qt::Key_Delete})
+                    QTest::keyClick(control, Qt::Key(key));
+                QCOMPARE(got, pressed);
+                if (picking)
+                    break; // "Выбрать" ends the pick
+            }
+            for (QPushButton *b : list->findChildren<QPushButton *>())
+                disconnect(b, &QPushButton::clicked, list, nullptr);
+        });
+    }
+
     void workerPick()
     {
         // Picking mode 1: the name trimmed and the id into the shift-entry dialog.
         whileShown(Form5, [] { Form11->Button3Click(); }, [&] {
             QVERIFY(Form5->Button1->isHidden());
             QVERIFY(Form5->Button3->isHidden());
-            QCOMPARE(Form5->Button2->text(), QStringLiteral("Выбрать"));
+            QCOMPARE(Form5->Button2->text(), QStringLiteral("&Выбрать"));
             QVERIFY(Form5->Button2->isDefault());
             QCOMPARE(Form5->DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ФИО"));
-            QCOMPARE(Form5->DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Должность"));
+            // The worker number tells namesakes apart.
+            QCOMPARE(Form5->DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Таб. №"));
+            QCOMPARE(Form5->DBGrid1->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Должность"));
             QCOMPARE(Form5->DBGrid1->columnWidth(0), 300);
-            QCOMPARE(Form5->DBGrid1->columnWidth(1), 300);
+            QCOMPARE(Form5->DBGrid1->columnWidth(2), 300);
             QVERIFY(DataModule6->Workers.locate(QStringLiteral("id"), petrov));
             Form5->Button2Click();
         });
@@ -292,7 +347,7 @@ private Q_SLOTS:
         for (QWidget *w : std::initializer_list<QWidget *>{Form4->Button1, Form4->Button2, Form4->Button3, Form4->Button5,
                                                            Form4->CheckBox1})
             QVERIFY(w->isEnabled() && !w->isHidden());
-        QCOMPARE(Form4->Button2->text(), QStringLiteral("Изменить"));
+        QCOMPARE(Form4->Button2->text(), QStringLiteral("&Изменить"));
         Dataset &oper = DataModule6->Oper;
         QVERIFY(oper.locate(QStringLiteral("marka"), QStringLiteral("Без цены")));
         QVERIFY(oper.isNull(QStringLiteral("cena")));
@@ -342,7 +397,7 @@ private Q_SLOTS:
             QCOMPARE(Form5->Tag, 0);
             QVERIFY(!Form5->Button1->isHidden());
             QVERIFY(!Form5->Button3->isHidden());
-            QCOMPARE(Form5->Button2->text(), QStringLiteral("Изменить"));
+            QCOMPARE(Form5->Button2->text(), QStringLiteral("&Изменить"));
             QVERIFY(!Form5->Button2->isDefault());
 
             // Add: a name of spaces is refused; a name is stored trimmed and
@@ -402,7 +457,7 @@ private Q_SLOTS:
             boxes.clear();
             boxes.answers = {Msg::No};
             Form5->Button3Click();
-            QCOMPARE(boxes.boxes.last().text, QStringLiteral("Удалить работника?"));
+            QCOMPARE(boxes.boxes.last().text, QStringLiteral("Удалить работника?\n\nИванов Иван Иванович"));
             QCOMPARE(boxes.boxes.last().caption, QStringLiteral("Удаление"));
             QCOMPARE(workers.recordCount(), count);
             workers.setRecNo(2);

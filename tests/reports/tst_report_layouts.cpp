@@ -101,6 +101,21 @@ private Q_SLOTS:
     void perWorkerStatement();
 
 private:
+    // The worker number of the fixture's worker of that short name.
+    QString numberOf(const QString &shortName) const
+    {
+        return m_db->value(QStringLiteral("select id from cmn_contractor.person where s_caption='%1'").arg(shortName)).toString();
+    }
+    // The expected pages with each worker's number in his heading, as the
+    // worker reports print it after the name.
+    QString withNumbers(QString expected) const
+    {
+        for (const QString &name : {QStringLiteral("Иванов И.И."), QStringLiteral("Петров П.П."), QStringLiteral("Сидоров С.")})
+            expected.replace(QStringLiteral("workerHeader: %1 |").arg(name),
+                             QStringLiteral("workerHeader: %1 | Таб. № | %2 |").arg(name, numberOf(name)));
+        return expected;
+    }
+
     TestDb *m_db = nullptr;
 };
 
@@ -284,7 +299,7 @@ void TestReportLayouts::pages()
     PeriodReports::prepare(r, from, to, productKind);
     const QString dump = r.form->document().dump();
     r.query->close();
-    QCOMPARE(normalized(dump), normalized(expected));
+    QCOMPARE(normalized(dump), normalized(withNumbers(expected)));
 }
 
 void TestReportLayouts::totalsMatchTheQuery_data()
@@ -360,14 +375,14 @@ void TestReportLayouts::hoursByDay()
     form.H_Tabel->open();
     form.QRLabel33->setCaption(QStringLiteral("Ноябрь 2026 г."));
     const Report::Document &doc = form.prepare();
-    const auto line = [](const QString &name, const QMap<int, QString> &days, const QString &total) {
-        QStringList cells{name};
+    const auto line = [this](const QString &name, const QMap<int, QString> &days, const QString &total) {
+        QStringList cells{name, numberOf(name)};
         for (int d = 1; d <= 31; ++d)
             cells << days.value(d);
         cells << total;
         return QStringLiteral("detail: ") + cells.join(QStringLiteral(" | ")) + QLatin1Char('\n');
     };
-    QStringList header{QStringLiteral("Ноябрь 2026 г.")};
+    QStringList header{QStringLiteral("Ноябрь 2026 г."), QStringLiteral("Таб. №")};
     for (int d = 1; d <= 31; ++d)
         header << QString::number(d);
     header << QStringLiteral("Итого");

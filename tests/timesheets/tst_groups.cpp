@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 
 // The timesheets by nomenclature group and the general payroll timesheet:
@@ -79,10 +80,10 @@ class TestGroups : public QObject
         return out;
     }
     // A row of the timesheet by groups in the workbook: worker, flag, one day's hours.
-    static QString groupRow(const QString &fio, const QString &night, int day, const QString &hours,
+    static QString groupRow(const QString &fio, int number, const QString &night, int day, const QString &hours,
                             const QString &money, const QString &hourPrice)
     {
-        QStringList cells{QString(), fio, night};
+        QStringList cells{QString(), fio, QString::number(number), night};
         for (int d = 1; d <= 31; ++d)
             cells << (d == day ? hours : QString());
         cells << hours << money << hourPrice;
@@ -100,6 +101,8 @@ class TestGroups : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // The workbooks' folder is chosen: the windows export at once.
+        Spreadsheet::setExportFolder(QDir::temp().filePath(QStringLiteral("tabel-test-books")));
         db = new TestDb(QStringLiteral("groups"));
         Factory f(*db);
         cabinets = f.group(QStringLiteral("Шкафы"));
@@ -173,7 +176,7 @@ private Q_SLOTS:
     {
         form31->prepareKind(7777, december);
         GroupingProxyModel &g31 = *form31->Grouping;
-        QStringList shown = lines(g31, {1, 2, 34, 35, 36});
+        QStringList shown = lines(g31, {1, 3, 35, 36, 37});
         // The order of one worker's day and night rows is the server's.
         std::sort(shown.begin() + 4, shown.begin() + 7);
         QCOMPARE(shown, (QStringList{
@@ -189,23 +192,24 @@ private Q_SLOTS:
         const int total = g31.rowCount() - 1;
         QVERIFY(g31.index(total, 1).data(Qt::FontRole).value<QFont>().bold());
         QCOMPARE(form31->DBGridEh1->isColumnHidden(0), true); // the grouping key
-        QCOMPARE(g31.headerData(2, Qt::Horizontal).toString(), QStringLiteral("!"));
+        QCOMPARE(g31.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Таб. №"));
+        QCOMPARE(g31.headerData(3, Qt::Horizontal).toString(), QStringLiteral("!"));
         // A data line keeps its row of the query.
         form31->DBGridEh1->setCurrentIndex(g31.index(1, 1));
         QCOMPARE(form31->DBGridEh1->currentSourceRow(), 0);
         // The 5th and 6th are a weekend (red), days after the 31st do not exist.
-        QCOMPARE(g31.headerData(3 + 4, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+        QCOMPARE(g31.headerData(4 + 4, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
         form31->closeQueries();
 
         // November has 30 days: the 31st stays, blank, its title silver.
         form31->prepareKind(7778, QDate(2026, 11, 1));
         QCOMPARE(g31.rowCount(), 0);
-        QVERIFY(!form31->DBGridEh1->isColumnHidden(33));
-        QCOMPARE(g31.headerData(33, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(192, 192, 192));
+        QVERIFY(!form31->DBGridEh1->isColumnHidden(34));
+        QCOMPARE(g31.headerData(34, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(192, 192, 192));
         form31->closeQueries();
 
         form30->prepareMonth(december);
-        QCOMPARE(lines(*form30->Grouping, {0, 1, 3}), (QStringList{
+        QCOMPARE(lines(*form30->Grouping, {0, 2, 4}), (QStringList{
                                                           "# Стеллажи",
                                                           "Андреев Андрей|400,00|333,33",
                                                           "Васильев Василий|599,94|499,95",
@@ -228,7 +232,7 @@ private Q_SLOTS:
         form31->Button5Click();
         form30->Button5Click();
         QCOMPARE(form31->Grouping->groupCount(), 2);
-        QCOMPARE(form30->Grouping->groupSum(1, 1).toFixed(2), QStringLiteral("2752.00"));
+        QCOMPARE(form30->Grouping->groupSum(1, 2).toFixed(2), QStringLiteral("2752.00"));
         db->exec(QStringLiteral("delete from accounts_dep.fatigue where d_date='2026-12-20'"));
         HoursRebuild::rebuild(HoursRebuild::Kind::Maintenance, MonthRange(2026, 12));
         form31->Button5Click();
@@ -244,7 +248,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind"); // 0: the general payroll timesheet
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("progress");
-        QStringList days{QString(), QStringLiteral("Фамилия И.О."), QString()};
+        QStringList days{QString(), QStringLiteral("Фамилия И.О."), QStringLiteral("Таб. №"), QString()};
         for (int d = 1; d <= 31; ++d)
             days << QString::number(d);
         days << QStringLiteral("Итого (ч.)") << QStringLiteral("Итого (р.)") << QStringLiteral("Час (р.)");
@@ -258,37 +262,37 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("Декабрь 2026"),
                            heading(QStringLiteral("ХОЗ. РАБОТЫ")),
                            QStringLiteral("Стеллажи"),
-                           groupRow("Андреев А.", "дн.", 10, "2", "200.00", "170.00"),
-                           totalRow(36, {"200"}),
+                           groupRow("Андреев А.", a, "дн.", 10, "2", "200.00", "170.00"),
+                           totalRow(37, {"200"}),
                            QStringLiteral("Шкафы"),
-                           groupRow("Андреев А.", "дн.", 3, "8", "1500.00", "170.00"),
-                           groupRow("Андреев А.", "ноч.", 3, "3", "601.00", "200.33"),
-                           groupRow("Борисов Б.", "дн.", 31, "4", "601.00", "150.25"),
-                           totalRow(36, {"2702"}),
-                           totalRow(36, {"2902"}, QStringLiteral("ИТОГО:"))}
+                           groupRow("Андреев А.", a, "дн.", 3, "8", "1500.00", "170.00"),
+                           groupRow("Андреев А.", a, "ноч.", 3, "3", "601.00", "200.33"),
+                           groupRow("Борисов Б.", b, "дн.", 31, "4", "601.00", "150.25"),
+                           totalRow(37, {"2702"}),
+                           totalRow(37, {"2902"}, QStringLiteral("ИТОГО:"))}
             << QStringLiteral("Excel (7 из ...)");
         QTest::newRow("average piecework")
             << 7778
             << QStringList{QStringLiteral("Декабрь 2026"),
                            heading(QStringLiteral("СР. СДЕЛЬНАЯ")),
                            QStringLiteral("Стеллажи"),
-                           groupRow("Васильев В.", "дн.", 15, "6", "599.94", "99.99"),
-                           totalRow(36, {"599.94"}),
-                           totalRow(36, {"599.94"}, QStringLiteral("ИТОГО:"))}
+                           groupRow("Васильев В.", c, "дн.", 15, "6", "599.94", "99.99"),
+                           totalRow(37, {"599.94"}),
+                           totalRow(37, {"599.94"}, QStringLiteral("ИТОГО:"))}
             << QStringLiteral("Excel (2 из ...)");
         QTest::newRow("general payroll")
             << 0
             << QStringList{QStringLiteral("Декабрь 2026"),
-                           QStringLiteral("Общая ЗП|Фамилия И.О.|Сумма (р.)|Сумма без РК (р.)"),
+                           QStringLiteral("Общая ЗП|Фамилия И.О.|Таб. №|Сумма (р.)|Сумма без РК (р.)"),
                            QStringLiteral("Стеллажи"),
-                           QStringLiteral("|Андреев Андрей|400.00|333.33"),
-                           QStringLiteral("|Васильев Василий|599.94|499.95"),
-                           totalRow(3, {"999.94", "833.28"}),
+                           QStringLiteral("|Андреев Андрей|%1|400.00|333.33").arg(a),
+                           QStringLiteral("|Васильев Василий|%1|599.94|499.95").arg(c),
+                           totalRow(4, {"999.94", "833.28"}),
                            QStringLiteral("Шкафы"),
-                           QStringLiteral("|Андреев Андрей|2101.00|1750.83"),
-                           QStringLiteral("|Борисов Борис|601.00|500.83"),
-                           totalRow(3, {"2702", "2251.66"}),
-                           totalRow(3, {"3701.94", "3084.94"}, QStringLiteral("ИТОГО:"))}
+                           QStringLiteral("|Андреев Андрей|%1|2101.00|1750.83").arg(a),
+                           QStringLiteral("|Борисов Борис|%1|601.00|500.83").arg(b),
+                           totalRow(4, {"2702", "2251.66"}),
+                           totalRow(4, {"3701.94", "3084.94"}, QStringLiteral("ИТОГО:"))}
             << QStringLiteral("Excel (7 из ...)");
     }
     void exports()
@@ -325,7 +329,7 @@ private Q_SLOTS:
         QCOMPARE(form->current()->recNo(), n);
         // Names are texts, amounts and totals numbers; headings and totals bold.
         const int last = int(expected.size());
-        const int moneyColumn = kind ? 36 : 3;
+        const int moneyColumn = kind ? 37 : 4;
         QCOMPARE(app.cell(1, 4, 2)->numberFormat, QStringLiteral("@"));
         QVERIFY(app.cell(1, 4, moneyColumn)->numberFormat != QLatin1String("@"));
         QVERIFY(!app.cell(1, 4, moneyColumn)->bold);
@@ -361,8 +365,8 @@ private Q_SLOTS:
         QCOMPARE(written.size(), 5);
         QCOMPARE(written.value(0), QStringLiteral("Ноябрь 2026"));
         QCOMPARE(written.value(2), QString());
-        QCOMPARE(written.value(3), kind ? totalRow(36, {"0"}) : totalRow(3, {"0", "0"}));
-        QCOMPARE(written.value(4), kind ? totalRow(36, {"0"}, "ИТОГО:") : totalRow(3, {"0", "0"}, "ИТОГО:"));
+        QCOMPARE(written.value(3), kind ? totalRow(37, {"0"}) : totalRow(4, {"0", "0"}));
+        QCOMPARE(written.value(4), kind ? totalRow(37, {"0"}, "ИТОГО:") : totalRow(4, {"0", "0"}, "ИТОГО:"));
         QCOMPARE(form->Button2->text(), QStringLiteral("Excel (0 из ...)"));
         form->closeQueries();
     }
@@ -372,9 +376,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QStringList>("cells"); // "C9=3701.94"
-        QTest::newRow("maintenance-groups") << "maintenance-groups" << QStringList{"AJ5=200", "AJ10=2702", "AJ11=2902", "AJ7=1500"};
-        QTest::newRow("average-groups") << "average-groups" << QStringList{"AJ4=599.94", "AJ6=599.94"};
-        QTest::newRow("payroll") << "payroll" << QStringList{"C4=400", "D6=833.28", "C11=3701.94", "D11=3084.94"};
+        QTest::newRow("maintenance-groups") << "maintenance-groups" << QStringList{"AK5=200", "AK10=2702", "AK11=2902", "AK7=1500"};
+        QTest::newRow("average-groups") << "average-groups" << QStringList{"AK4=599.94", "AK6=599.94"};
+        QTest::newRow("payroll") << "payroll" << QStringList{"D4=400", "E6=833.28", "D11=3701.94", "E11=3084.94"};
     }
     void batch()
     {

@@ -29,6 +29,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QFileDialog>
 #include <QTest>
 
 using Timesheets::Variant;
@@ -69,6 +72,8 @@ class TestTimesheets : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // The workbooks' folder is chosen: the windows export at once.
+        Spreadsheet::setExportFolder(QDir::temp().filePath(QStringLiteral("tabel-test-books")));
         db = new TestDb(QStringLiteral("timesheets"));
         Factory f(*db);
         groupA = f.group(QStringLiteral("Шкафы"));
@@ -197,7 +202,7 @@ private Q_SLOTS:
         form19->Picker->setMonth(MonthRange(2026, 12));
         form19->ComboBox1Change();
         DatasetModel *model = form19->DBGrid1->datasetModel();
-        const auto column = [](int day) { return day; }; // fio is column 0
+        const auto column = [](int day) { return day + 1; }; // fio and the worker number come first
         const QColor red(255, 0, 0), silver(192, 192, 192), green(192, 220, 192);
         QCOMPARE(model->headerData(column(5), Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), red);
         QVERIFY(!model->headerData(column(7), Qt::Horizontal, Qt::ForegroundRole).isValid());
@@ -245,22 +250,27 @@ private Q_SLOTS:
         form27->prepareVariant(variant, QDate(2023, 3, 10));
         QCOMPARE(form27->windowTitle(), caption);
         QCOMPARE(form27->property("tag").toInt(), tag);
-        QCOMPARE(form27->DBGrid->isColumnHidden(1), !night);
-        QCOMPARE(form27->DBGrid->isColumnHidden(35), !hourPrice);
+        // The worker number stands beside the name, in room the name gives.
+        QVERIFY(!form27->DBGrid->isColumnHidden(1));
+        QCOMPARE(form27->DBGrid->datasetModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Таб. №"));
+        width -= 48;
+        QCOMPARE(form27->DBGrid->isColumnHidden(2), !night);
+        QCOMPARE(form27->DBGrid->isColumnHidden(36), !hourPrice);
         QCOMPARE(form27->nameColumnWidth(), width);
         for (int d = 1; d <= 31; ++d)
-            QVERIFY(!form27->DBGrid->isColumnHidden(d + 1));
+            QVERIFY(!form27->DBGrid->isColumnHidden(d + 2));
 
         // February of a common year hides 29..31 and gives their room to the names.
         form27->ComboBox1->setCurrentIndex(1);
         form27->ComboBox1Change();
         for (int d = 1; d <= 31; ++d)
-            QCOMPARE(form27->DBGrid->isColumnHidden(d + 1), d > 28);
+            QCOMPARE(form27->DBGrid->isColumnHidden(d + 2), d > 28);
         QCOMPARE(form27->nameColumnWidth(), width + 60);
         form27->ComboBox1->setCurrentIndex(2);
         form27->ComboBox1Change();
         QCOMPARE(form27->nameColumnWidth(), width);
-        QVERIFY(!form27->DBGrid->isColumnHidden(32));
+        QVERIFY(!form27->DBGrid->isColumnHidden(33));
         form27->closeQueries();
     }
 
@@ -282,14 +292,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<Variant>("variant");
         QTest::addColumn<QString>("row");
+        // The worker number stands beside the name.
         QTest::newRow("piecework") << Variant::Piecework
-                                   << QStringLiteral("Андреев А.||8||||9||||||||||||||||||||||||||4|21|164.83|7.85");
+                                   << QStringLiteral("Андреев А.|%1||8||||9||||||||||||||||||||||||||4|21|164.83|7.85").arg(a);
         QTest::newRow("general") << Variant::General
-                                 << QStringLiteral("Андреев А.||8||11||9||||||||||||||||||||||||||4|32|2265.83");
+                                 << QStringLiteral("Андреев А.|%1||8||11||9||||||||||||||||||||||||||4|32|2265.83").arg(a);
         QTest::newRow("maintenance") << Variant::Maintenance
-                                     << QStringLiteral("Андреев А.|дн.|||8|||||||||||||||||||||||||||||8|1500.00|187.50");
+                                     << QStringLiteral("Андреев А.|%1|дн.|||8|||||||||||||||||||||||||||||8|1500.00|187.50").arg(a);
         QTest::newRow("average") << Variant::Average
-                                 << QStringLiteral("Борисов Б.|дн.|||||||||||||||||||||||||||||||6|6|599.94|99.99");
+                                 << QStringLiteral("Борисов Б.|%1|дн.|||||||||||||||||||||||||||||||6|6|599.94|99.99").arg(b);
     }
     void moneyExport()
     {
@@ -304,7 +315,7 @@ private Q_SLOTS:
         form27->Button2Click();
         const QVector<QStringList> grid = app.grid(1);
         QCOMPARE(grid.value(0).value(0), QStringLiteral("Декабрь 2026"));
-        QStringList heading{QStringLiteral("Фамилия И.О."), QString()};
+        QStringList heading{QStringLiteral("Фамилия И.О."), QStringLiteral("Таб. №"), QString()};
         for (int d = 1; d <= 31; ++d)
             heading << QString::number(d);
         heading << QStringLiteral("Итого (ч.)") << QStringLiteral("Итого (р.)");
@@ -312,15 +323,78 @@ private Q_SLOTS:
             heading << QStringLiteral("Час (р.)");
         QCOMPARE(grid.value(1), heading);
         QCOMPARE(grid.value(2).join(QLatin1Char('|')), row);
-        QCOMPARE(grid.size(), n + 2);
-        // Only names and headings are text; the numbers are numbers.
-        const auto *numberCell = app.cell(1, 3, 35);
-        QVERIFY(numberCell && numberCell->numberFormat != QLatin1String("@"));
+        // Under the rows, after an empty one, the window's four totals of
+        // the month, each as the window shows it.
+        QCOMPARE(grid.size(), n + 7);
+        QCOMPARE(grid.value(n + 2), QStringList());
+        QStringList titles, amounts;
+        for (int r = n + 3; r <= n + 6; ++r) {
+            titles << grid.value(r).value(0);
+            amounts << Timesheets::moneyText(grid.value(r).value(35));
+        }
+        QCOMPARE(titles, (QStringList{QStringLiteral("Сделка:"), QStringLiteral("Хоз. работы:"),
+                                      QStringLiteral("Ср. сдельная:"), QStringLiteral("Итого:")}));
+        QCOMPARE(amounts, (QStringList{form27->LabelPrice->text(), form27->LabelPrice7->text(),
+                                       form27->LabelPrice8->text(), form27->LabelAll->text()}));
+        // Only names and headings are text; the numbers are numbers, money
+        // with thousands in groups and two decimals.
+        const auto *numberCell = app.cell(1, 3, 36);
+        QVERIFY(numberCell && numberCell->numberFormat == Spreadsheet::kMoneyFormat);
+        QVERIFY(app.cell(1, 3, 35)->numberFormat.isEmpty());
         QCOMPARE(app.cell(1, 3, 1)->numberFormat, QStringLiteral("@"));
+        QVERIFY(app.calls.contains(QStringLiteral("WorkSheets(1).PageSetup: закреплено строк 2, столбцов 2, альбомная, "
+                                                  "по ширине страницы, повтор строк 1-2")));
         QCOMPARE(form27->Button2->text(), QStringLiteral("Excel (%1 из %1)").arg(n));
         QCOMPARE(form27->current()->recNo(), n); // back where it was
         QVERIFY(boxes.boxes.isEmpty());
         form27->closeQueries();
+    }
+
+    // The first "Excel" asks for the workbooks' folder, later ones use it;
+    // the workbook is named after the window and the month.
+    void workbookFolderAndName()
+    {
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(QStringLiteral("Книги"));
+        QSettings().remove(QStringLiteral("Книги Excel/папка"));
+        QVERIFY(!Spreadsheet::exportFolderChosen());
+        QStringList opened;
+        const Spreadsheet::Opener previous = Spreadsheet::setOpener([&opened](const QString &file) {
+            opened << file;
+            return true;
+        });
+        int asked = 0;
+        {
+            // Leaving the question exports nothing; the next "Excel" asks again.
+            Modal::Scope leave([&](QDialog *) {
+                ++asked;
+                return int(QDialog::Rejected);
+            });
+            form27->prepareVariant(Variant::Piecework, QDate(2026, 12, 12));
+            form27->Button2Click();
+            QCOMPARE(asked, 1);
+            QVERIFY(opened.isEmpty());
+        }
+        {
+            Modal::Scope scope([&](QDialog *d) {
+                auto *chooser = qobject_cast<QFileDialog *>(d);
+                if (!chooser)
+                    return int(QDialog::Rejected);
+                ++asked;
+                QDir().mkpath(chosen);
+                chooser->selectFile(chosen);
+                return int(QDialog::Accepted);
+            });
+            form27->Button2Click();
+            form27->Button2Click();
+        }
+        Spreadsheet::setOpener(previous);
+        QCOMPARE(asked, 2);
+        QCOMPARE(QDir(Spreadsheet::exportFolder()), QDir(chosen));
+        QCOMPARE(opened, (QStringList{QDir(chosen).filePath(QStringLiteral("2026-12 Табель сделка.xlsx")),
+                                      QDir(chosen).filePath(QStringLiteral("2026-12 Табель сделка (2).xlsx"))}));
+        form27->closeQueries();
+        Spreadsheet::setExportFolder(QDir::temp().filePath(QStringLiteral("tabel-test-books")));
     }
 
     void hoursExport()
@@ -333,14 +407,19 @@ private Q_SLOTS:
         const QVector<QStringList> grid = app.grid(1);
         QCOMPARE(grid.value(0).value(0), QStringLiteral("Декабрь 2026"));
         QCOMPARE(grid.value(1).value(0), QStringLiteral("Фамилия И.О."));
-        QCOMPARE(grid.value(1).value(32), QStringLiteral("Итого"));
-        // Every worker with hours sheet rows, c included; all kinds of row count.
-        QCOMPARE(grid.size(), 5);
+        QCOMPARE(grid.value(1).value(1), QStringLiteral("Таб. №"));
+        QCOMPARE(grid.value(1).value(33), QStringLiteral("Итого"));
+        // Every worker with hours sheet rows, c included; all kinds of row
+        // count; then the month's total line.
+        QCOMPARE(grid.size(), 6);
         QCOMPARE(grid.value(2).value(0), QStringLiteral("Андреев А."));
-        QCOMPARE(grid.value(2).value(32), QStringLiteral("32")); // 21 of shifts, 11 of maintenance work
-        QCOMPARE(grid.value(3).value(32), QStringLiteral("6"));
+        QCOMPARE(grid.value(2).value(1), QString::number(a));
+        QCOMPARE(grid.value(2).value(33), QStringLiteral("32")); // 21 of shifts, 11 of maintenance work
+        QCOMPARE(grid.value(3).value(33), QStringLiteral("6"));
         QCOMPARE(grid.value(4).value(0), QStringLiteral("Васильев В."));
-        QCOMPARE(grid.value(4).value(7), QStringLiteral("5"));
+        QCOMPARE(grid.value(4).value(8), QStringLiteral("5"));
+        QCOMPARE(grid.value(5).value(0), QStringLiteral("ИТОГО:"));
+        QCOMPARE(grid.value(5).value(33), QStringLiteral("43"));
         QCOMPARE(form19->Button2->text(), QStringLiteral("Excel (3 из 3)"));
         QVERIFY(!Form15->H_Tabel->isOpen());
         form19->closeQueries();
@@ -513,8 +592,8 @@ private Q_SLOTS:
             for (const QStringList &r : app.grid(1))
                 if (r.value(0) == QStringLiteral("Громов Г."))
                     row = r;
-            QCOMPARE(row.value(34), sheet.price);
-            QCOMPARE(row.value(35), sheet.hourPrice);
+            QCOMPARE(row.value(35), sheet.price);
+            QCOMPARE(row.value(36), sheet.hourPrice);
             form27->closeQueries();
         }
         QCOMPARE(boxes.texts(), QStringList{});
@@ -553,7 +632,7 @@ private Q_SLOTS:
         unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
         QVERIFY(unzip.waitForFinished());
         const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
-        QVERIFY2(xml.contains(QLatin1String("<c r=\"AI3\"><v>164.83</v></c>")), qPrintable(xml.left(3000)));
+        QVERIFY2(xml.contains(QRegularExpression(QStringLiteral("<c r=\"AJ3\"[^>]*><v>164.83</v></c>"))), qPrintable(xml.left(3000)));
 
         const QString pdf = dir.filePath(QStringLiteral("часы.pdf"));
         QCOMPARE(TimesheetBatch::run({"report", "hours", "--month", "3", "--year", "2024", "--pdf", pdf}, connected), 0);
