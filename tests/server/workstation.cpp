@@ -16,6 +16,7 @@
 //       opens a connection for reading and tries a write on it.
 #include "Unit6.h"
 #include "connection.h"
+#include "login.h"
 #include "dataset.h"
 #include "dberror.h"
 #include "shiftentry.h"
@@ -103,6 +104,13 @@ int daySheet(const QStringList &a)
         out << "message " << why.simplified() << Qt::endl;
         return 1;
     }
+    // As the program after its login: the storekeeper's word (the server's
+    // roles have the shipped words).
+    const Login::Outcome login = Login::logIn(module.connectionString(), QString(), QStringLiteral("gelvo"));
+    if (login.kind != Login::Outcome::Accepted) {
+        out << "message " << login.message.simplified() << Qt::endl;
+        return 1;
+    }
     try {
         Dataset &list = module.Smena1;
         list.close();
@@ -143,6 +151,12 @@ int readOnly(const QStringList &a)
 
 int main(int argc, char **argv)
 {
+    // A workstation of the server checks connects as the tables' owner, the
+    // account the usual way of PostgreSQL clients (this process only).
+    if (qEnvironmentVariableIsEmpty("PGUSER")) {
+        qputenv("PGUSER", "sys");
+        qputenv("PGPASSWORD", "pelvuxa");
+    }
     QCoreApplication app(argc, argv);
     QStringList a = app.arguments().mid(1);
     const QString verb = a.isEmpty() ? QString() : a.takeFirst();
