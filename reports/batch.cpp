@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QTextStream>
+#include <memory>
 
 namespace {
 
@@ -142,12 +143,14 @@ int printPeriodReport(PeriodReports::Kind kind, const QDate &from, const QDate &
 {
     return runBatchCommand([&](BatchMessages &output) -> int {
         requireGuiApplication();
-        const PeriodReports::ReportRun r = PeriodReports::report(kind);
+        // A layout of its own, not the window's: month-end prints its
+        // reports side by side, each on its own connection.
+        const std::unique_ptr<ReportForm> form(PeriodReports::newForm(kind));
+        const PeriodReports::ReportRun r = PeriodReports::report(kind, form.get());
         const auto closer = closeAtExit(*r.query);
-        PeriodReports::prepare(r, from, to, productKind);
+        PeriodReports::open(r, from, to, productKind);
         QString why;
-        const bool saved = r.form->document().savePdf(pdfFile, &why);
-        r.form->releasePages();
+        const bool saved = r.form->writePdf(pdfFile, &why);
         if (!saved)
             throw Failure{why, 1};
         if (output.errors > 0)

@@ -11,6 +11,13 @@ const Report::Document &ReportForm::prepare()
     return m_document;
 }
 
+bool ReportForm::writePdf(const QString &fileName, QString *error)
+{
+    m_document = Report::Document();
+    const Report::DatasetSource rows(*m_query);
+    return Report::writePdf(m_layout, rows, fileName, error);
+}
+
 QString ReportForm::title() const
 {
     return m_title ? m_title->caption() : QString();

@@ -26,6 +26,10 @@ public:
     const Report::Document &document() const { return m_document; }
     // Lets the prepared pages go (a year's report holds hundreds of MB).
     void releasePages();
+    // Lays out the pages from the open query as prepare() does and writes
+    // each into a PDF file as soon as it is laid out, keeping none; false
+    // with the reason when the file cannot be written.
+    bool writePdf(const QString &fileName, QString *error = nullptr);
 
     Report::Layout &layout() { return m_layout; }
     Dataset *query() const { return m_query; }

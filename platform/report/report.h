@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -258,6 +259,27 @@ public:
     bool savePdf(const QString &fileName, QString *error = nullptr) const;
 };
 
+// Paints the pages of one document onto one device, page after page. Each
+// distinct text of a style and cell width is measured and shaped once and
+// drawn from then on as its shaped glyphs: a report's names, captions and
+// figures repeat on every page.
+class PagePainter
+{
+public:
+    // The painter is active on the device the pages go to; `document` gives
+    // the font and the styles, and stays alive as long as this painter.
+    PagePainter(QPainter &painter, const Document &document);
+    ~PagePainter();
+    PagePainter(const PagePainter &) = delete;
+    PagePainter &operator=(const PagePainter &) = delete;
+
+    void paint(const Page &page);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 // The font the reports print in: Arial's metric twin with Cyrillic where
 // installed, otherwise DejaVu Sans.
 QString reportFontFamily();
@@ -272,5 +294,18 @@ inline constexpr char16_t kDecimalComma = u',';
 // rows read as 0 (the totals of nothing). Throws UserError for a layout whose expression is
 // wrong or names a field the rows do not have.
 Document prepare(Layout &layout, const RowSource &rows);
+
+// The same, handing each page over as soon as it is laid out instead of
+// keeping it: `page` gets the document with that one page (pages[0]) and
+// its number from 1; the page is gone when it returns. Memory does not
+// grow with the number of pages.
+using PageHandler = std::function<void(const Document &document, int number)>;
+void prepare(Layout &layout, const RowSource &rows, const PageHandler &page);
+
+// Lays out the pages and writes each into a PDF file as soon as it is laid
+// out. The file takes its name only when every page is in it: on failure
+// (false with the reason, or the layout's UserError) a file of that name is
+// left as it was.
+bool writePdf(Layout &layout, const RowSource &rows, const QString &fileName, QString *error = nullptr);
 
 } // namespace Report

@@ -13,6 +13,7 @@
 #include "modal.h"
 #include "reportpreview.h"
 #include "reportfixture.h"
+#include "../platform/plainpdf.h"
 
 #include <QDialog>
 #include <QPrintPreviewWidget>
@@ -99,6 +100,8 @@ private Q_SLOTS:
     void batch();
     void perWorkerStatement_data();
     void perWorkerStatement();
+    void streamedPdf_data();
+    void streamedPdf();
 
 private:
     TestDb *m_db = nullptr;
@@ -537,6 +540,34 @@ void TestReportLayouts::batch()
                      && strings.contains(QStringLiteral("Заготовки")) && !strings.contains(QStringLiteral("Готовая продукция")),
                  qPrintable(strings));
     }
+}
+
+void TestReportLayouts::streamedPdf_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("by workers") << Kind::Workers;
+    QTest::newRow("by products") << Kind::Products;
+    QTest::newRow("detailed by workers") << Kind::WorkersDetailed;
+    QTest::newRow("detailed by products") << Kind::ProductsDetailed;
+}
+
+// The month-end's printing, each page drawn as soon as it is laid out and
+// each text shaped once, reads as the window's pages of the same month
+// drawn the plain way, text for text.
+void TestReportLayouts::streamedPdf()
+{
+    QFETCH(Kind, kind);
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("просто.pdf")), streamed = dir.filePath(QStringLiteral("потоком.pdf"));
+    const PeriodReports::ReportRun r = PeriodReports::report(kind);
+    PeriodReports::prepare(r, ReportFixture::from(), ReportFixture::to(), PeriodReports::AllProducts);
+    QVERIFY(PlainPdf::write(r.form->document(), plain));
+    r.query->close();
+    r.form->releasePages();
+    QCOMPARE(printPeriodReport(kind, ReportFixture::from(), ReportFixture::to(), PeriodReports::AllProducts, streamed), 0);
+    const QString expected = PlainPdf::text(plain);
+    QVERIFY2(expected.contains(QStringLiteral("за период с 01.11.2026 по 01.12.2026")), qPrintable(expected));
+    QCOMPARE(PlainPdf::text(streamed), expected);
 }
 
 QTEST_MAIN(TestReportLayouts)
