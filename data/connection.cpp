@@ -127,4 +127,28 @@ bool openMainConnection(const QString &database, const QString &server, QString 
     return open(QString::fromLatin1(kMainConnection), connectionString(database, server), error);
 }
 
+bool openCopy(const QString &name, QString *error)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(QString::fromLatin1(kMainConnection), name);
+        if (db.open())
+            return true;
+        if (error) {
+            const QSqlError e = db.lastError();
+            *error = connectionFailureText(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return false;
+}
+
+void closeCopy(const QString &name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 } // namespace Connection

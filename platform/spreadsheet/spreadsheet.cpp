@@ -22,7 +22,9 @@ namespace Spreadsheet {
 
 namespace {
 
-Provider g_provider;
+// Per thread: month-end writes several workbooks side by side, each through
+// the provider its own thread set.
+thread_local Provider g_provider;
 
 bool fail(QString *error, const QString &why)
 {

@@ -14,9 +14,19 @@ namespace {
 // The connection of that name. Qt counts a connection whose session was
 // lost as closed, but its handle stays and is made to work again below; only
 // a connection never opened, or closed by the program, has none.
+// The calling thread's own connection in place of the program's (ThreadConnection).
+thread_local QString t_mainConnection;
+
+QString actualConnection(const QString &name)
+{
+    if (!t_mainConnection.isEmpty() && name == QLatin1String(kMainConnection))
+        return t_mainConnection;
+    return name;
+}
+
 QSqlDatabase connectionByName(const QString &name)
 {
-    QSqlDatabase db = QSqlDatabase::database(name, false);
+    QSqlDatabase db = QSqlDatabase::database(actualConnection(name), false);
     if (!db.isValid())
         throw DbError(QStringLiteral("Нет подключения к базе данных"));
     return db;
@@ -610,7 +620,7 @@ Transaction::~Transaction()
 {
     if (m_done)
         return;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = QSqlDatabase::database(actualConnection(m_connection), false);
     if (!db.isValid() || !db.isOpen())
         return;
     const QVariant handle = db.driver()->handle();
@@ -624,6 +634,16 @@ void Transaction::commit()
 {
     m_done = true;
     PQclear(runStatement(m_connection, QStringLiteral("commit"), Retry::Commit));
+}
+
+ThreadConnection::ThreadConnection(const QString &name) : m_previous(t_mainConnection)
+{
+    t_mainConnection = name;
+}
+
+ThreadConnection::~ThreadConnection()
+{
+    t_mainConnection = m_previous;
 }
 
 ResultRows::ResultRows(pg_result *result) : m_result(result) {}

@@ -42,6 +42,23 @@ private:
 // The name of the program's one database connection.
 inline constexpr const char *kMainConnection = "ADO_DB";
 
+// While one lives, what the calling thread runs on the program's connection
+// (kMainConnection) runs on the thread's own connection `name` instead: a
+// batch that writes several files side by side gives each worker thread a
+// connection of its own, and the code it runs stays as it is. Qt's
+// connections belong to the thread that opened them.
+class ThreadConnection
+{
+public:
+    explicit ThreadConnection(const QString &name);
+    ~ThreadConnection();
+    ThreadConnection(const ThreadConnection &) = delete;
+    ThreadConnection &operator=(const ThreadConnection &) = delete;
+
+private:
+    QString m_previous;
+};
+
 // A statement's text with the values of its :parameters, made where the
 // statement is known and run where it is needed: by a Dataset or a Command
 // (setStatement) or by selectValue. Values go in as parameters, never into
