@@ -148,7 +148,8 @@ int printPeriodReport(PeriodReports::Kind kind, const QDate &from, const QDate &
         const std::unique_ptr<ReportForm> form(PeriodReports::newForm(kind));
         const PeriodReports::ReportRun r = PeriodReports::report(kind, form.get());
         const auto closer = closeAtExit(*r.query);
-        PeriodReports::open(r, from, to, productKind);
+        // The rows are read as the pages are written.
+        PeriodReports::bind(r, from, to, productKind);
         QString why;
         const bool saved = r.form->writePdf(pdfFile, &why);
         if (!saved)

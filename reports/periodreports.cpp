@@ -102,13 +102,18 @@ QString title(const QString &prefix, const QDate &from, const QDate &to)
     return prefix + from.toString(form) + QStringLiteral(" по ") + to.toString(form);
 }
 
-void open(const ReportRun &r, const QDate &from, const QDate &to, int productKind)
+void bind(const ReportRun &r, const QDate &from, const QDate &to, int productKind)
 {
     r.query->close();
     setPeriod(*r.query, r.dateParameters, from, to);
     setProductKind(*r.query, productKind);
-    r.query->open();
     r.form->titleLabel()->setCaption(title(r.titlePrefix, from, to));
+}
+
+void open(const ReportRun &r, const QDate &from, const QDate &to, int productKind)
+{
+    bind(r, from, to, productKind);
+    r.query->open();
 }
 
 void prepare(const ReportRun &r, const QDate &from, const QDate &to, int productKind)

@@ -47,6 +47,8 @@ void prepare(const ReportRun &report, const QDate &from, const QDate &to, int pr
 // The same without laying out the pages (they are laid out as they are
 // written, ReportForm::writePdf).
 void open(const ReportRun &report, const QDate &from, const QDate &to, int productKind);
+// The same without opening the query either: its dates, filter and title.
+void bind(const ReportRun &report, const QDate &from, const QDate &to, int productKind);
 
 // The product summary export's query.
 QString productExportSql();

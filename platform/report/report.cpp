@@ -295,13 +295,13 @@ public:
 
     Document run()
     {
-        const int count = m_rows.rowCount();
         const int groups = int(m_groupKeys.size());
         newPage();
         place(m_reportHeader);
 
         QStringList previousKeys;
-        for (int row = 0; row < count; ++row) {
+        int count = 0;
+        for (int row = 0; m_rows.hasRow(row); count = ++row) {
             m_reader.setRow(row);
             QStringList keys;
             keys.reserve(groups);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dataset.h"
 #include "reportexpr.h"
 
 #include <QColor>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-class Dataset;
 class QPainter;
 
 // The printed reports' engine. A layout is a list of bands (report header,
@@ -163,6 +163,9 @@ public:
     virtual int rowCount() const = 0;
     virtual QStringList fieldNames() const = 0;
     virtual QVariant value(int row, int column) const = 0;
+    // Whether a row is there; laying out asks for the rows in order, each
+    // one after the row before it, and reads only it and the one before.
+    virtual bool hasRow(int row) const { return row < rowCount(); }
 };
 
 // The rows of an open query as its filter lets them through.
@@ -176,6 +179,22 @@ public:
 
 private:
     const Dataset &m_dataset;
+};
+
+// The rows of a statement read a block at a time from the server, once,
+// from the first (a report written to a file): the number of rows is not
+// known beforehand.
+class BlockSource : public RowSource
+{
+public:
+    explicit BlockSource(BlockReader &reader) : m_reader(reader) {}
+    int rowCount() const override { return -1; }
+    bool hasRow(int row) const override { return m_reader.hasRow(row); }
+    QStringList fieldNames() const override { return m_reader.fieldNames(); }
+    QVariant value(int row, int column) const override { return m_reader.value(row, column); }
+
+private:
+    BlockReader &m_reader;
 };
 
 // Rows given in the code (tests, fixed tables).
@@ -279,6 +298,10 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// The zlib level (0-9, -1 zlib's default) of the pages of the PDF files the
+// program writes; 1 unless changed (benchmarks compare levels).
+void setPdfCompressionLevel(int level);
 
 // The font the reports print in: Arial's metric twin with Cyrillic where
 // installed, otherwise DejaVu Sans.

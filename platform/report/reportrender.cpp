@@ -16,13 +16,42 @@
 #include <QTextLayout>
 #include <QGlyphRun>
 
+#include <algorithm>
 #include <atomic>
+#include <dlfcn.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
+// The zlib level of the PDF files' pages. Qt's PDF writer compresses each
+// page at zlib's default level and has no setting for it; while one of the
+// program's PDF files is written, its thread's compressions take this level
+// instead (the program exports deflateInit_ for Qt to find; elsewhere, as in
+// the tests, Qt's own level stays). Measured on a month's reports by workers:
+// level 1 spends a quarter less processor time on the whole month-end than
+// the default 6, for files a third larger, and a tenth of the uncompressed.
+std::atomic<int> g_pdfLevel{1};
+thread_local bool t_writingPdf = false;
+
+} // namespace
+
+extern "C" int deflateInit_(z_streamp strm, int level, const char *version, int streamSize)
+{
+    using Fn = int (*)(z_streamp, int, const char *, int);
+    static const Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "deflateInit_"));
+    return next(strm, t_writingPdf ? g_pdfLevel.load() : level, version, streamSize);
+}
+
 namespace Report {
+
+void setPdfCompressionLevel(int level)
+{
+    g_pdfLevel = std::clamp(level, -1, 9);
+}
 
 QString reportFontFamily()
 {
@@ -262,6 +291,7 @@ public:
 
     ~PdfOutput()
     {
+        t_writingPdf = false;
         if (m_painter.isActive())
             m_painter.end();
         m_writer.reset();
@@ -298,6 +328,7 @@ public:
         }
         if (m_fd < 0)
             return fail(error, QStringLiteral("Не удалось создать файл %1: %2").arg(m_shown, Msg::systemErrorText(errno)));
+        t_writingPdf = true;
         m_device = std::make_unique<FileDevice>(m_fd);
         m_writer = std::make_unique<QPdfWriter>(m_device.get());
         m_writer->setResolution(300);

@@ -102,6 +102,8 @@ private Q_SLOTS:
     void perWorkerStatement();
     void streamedPdf_data();
     void streamedPdf();
+    void rowsReadInBlocks_data();
+    void rowsReadInBlocks();
 
 private:
     TestDb *m_db = nullptr;
@@ -568,6 +570,38 @@ void TestReportLayouts::streamedPdf()
     const QString expected = PlainPdf::text(plain);
     QVERIFY2(expected.contains(QStringLiteral("за период с 01.11.2026 по 01.12.2026")), qPrintable(expected));
     QCOMPARE(PlainPdf::text(streamed), expected);
+}
+
+void TestReportLayouts::rowsReadInBlocks_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("block");
+    QTest::newRow("detailed by workers, blocks of 1") << Kind::WorkersDetailed << 1;
+    QTest::newRow("detailed by workers, blocks of 3") << Kind::WorkersDetailed << 3;
+    QTest::newRow("by workers, blocks of 2") << Kind::Workers << 2;
+    QTest::newRow("detailed by products, one block") << Kind::ProductsDetailed << 20000;
+}
+
+// The rows read from the server a block at a time lay out the same pages
+// as the rows read whole, whatever the size of a block; the read leaves no
+// transaction open behind it.
+void TestReportLayouts::rowsReadInBlocks()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, block);
+    const PeriodReports::ReportRun r = PeriodReports::report(kind);
+    PeriodReports::prepare(r, ReportFixture::from(), ReportFixture::to(), PeriodReports::AllProducts);
+    const QString whole = r.form->document().dump();
+    QVERIFY(r.query->recordCount() > 3);
+    r.query->close();
+    r.form->releasePages();
+    {
+        BlockReader reader(r.query->statement(), QString::fromLatin1(kMainConnection), block);
+        const Report::BlockSource rows(reader);
+        QCOMPARE(Report::prepare(r.form->layout(), rows).dump(), whole);
+    }
+    QCOMPARE(selectValue(QStringLiteral("select count(*) from pg_cursors")).toInt(), 0);
+    QCOMPARE(selectValue(QStringLiteral("select now() = statement_timestamp()")).toBool(), true);
 }
 
 QTEST_MAIN(TestReportLayouts)
