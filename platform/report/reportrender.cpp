@@ -160,8 +160,14 @@ struct PagePainter::Private
         const QRectF inner = cell.adjusted(padding, 0, -padding, 0);
         const Key key{item.text, item.style, qint64(std::llround(inner.width() * 100))};
         auto it = cache.constFind(key);
-        if (it == cache.constEnd())
+        if (it == cache.constEnd()) {
+            // Names, captions and small figures repeat; most amounts do not.
+            // The shaped texts are let go now and then, so that memory does
+            // not grow with the pages of a large report.
+            if (cache.size() >= kCacheLimit)
+                cache.clear();
             it = cache.insert(key, shape(item.text, item.style, inner.width()));
+        }
         const Shaped &shaped = *it;
         // Placed as a single line is placed in its cell: centred upright,
         // to the left, the right or the middle.
@@ -217,6 +223,7 @@ struct PagePainter::Private
     double dotsPerMmX = 1, dotsPerMmY = 1;
     QVector<QFont> fonts;
     QVector<QFontMetricsF> metrics;
+    static constexpr qsizetype kCacheLimit = 20000;
     QHash<Key, Shaped> cache;
 };
 
