@@ -11,7 +11,11 @@
 #include <QDate>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMutex>
 #include <QTextStream>
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -202,8 +206,21 @@ QHash<QString, QString> parseBatchOptions(QStringList arguments, const QStringLi
 
 void printBatchLine(const QString &text, bool error)
 {
-    QTextStream out(error ? stderr : stdout);
-    out << text << Qt::endl;
+    // The whole line in one write to the descriptor: month-end's threads
+    // print side by side, and their lines neither mix nor get lost.
+    static QMutex lock;
+    const QMutexLocker locker(&lock);
+    FILE *stream = error ? stderr : stdout;
+    std::fflush(stream);
+    const QByteArray line = text.toUtf8() + '\n';
+    const int fd = fileno(stream);
+    for (qsizetype done = 0; done < line.size();) {
+        const ssize_t n = ::write(fd, line.constData() + done, size_t(line.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            break;
+    }
 }
 
 int runBatchCommand(const std::function<int(BatchMessages &output)> &body)
