@@ -71,6 +71,7 @@ QString plan(PGconn *raw, const QString &sql)
 
 int main(int argc, char **argv)
 {
+    Bench::useDisplayOrOffscreen();
     QApplication app(argc, argv);
     const Bench::Target target = Bench::targetFromArguments(QCoreApplication::arguments().mid(1));
     if (!Startup::createWindows({target.database, target.server}))
