@@ -125,6 +125,7 @@ void measure(pg_conn *raw, const QTemporaryDir &dir)
 
 int main(int argc, char **argv)
 {
+    Bench::useDisplayOrOffscreen();
     QApplication app(argc, argv);
     const Bench::Target target = Bench::targetFromArguments(QCoreApplication::arguments().mid(1));
     Bench::openProgramConnection(target);

@@ -21,6 +21,7 @@
 
 int main(int argc, char **argv)
 {
+    Bench::useDisplayOrOffscreen();
     QApplication app(argc, argv);
     const Bench::Target target = Bench::targetFromArguments(QCoreApplication::arguments().mid(1));
     Bench::openProgramConnection(target);

@@ -74,6 +74,7 @@ QString plan(PGconn *raw, const QString &sql, const QString &explain = QStringLi
 
 int main(int argc, char **argv)
 {
+    Bench::useDisplayOrOffscreen();
     QApplication app(argc, argv);
     const Bench::Target target = Bench::targetFromArguments(QCoreApplication::arguments().mid(1));
     if (!Startup::createWindows({target.database, target.server}))

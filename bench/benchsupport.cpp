@@ -39,8 +39,13 @@ void openProgramConnection(const Target &target)
 
 pg_conn *rawConnection(const Target &target)
 {
-    const QByteArray info = QStringLiteral("dbname=%1 host=%2 port=5432 user=sys password=pelvuxa")
-                                .arg(target.database, target.server)
+    // The program's own session settings (JIT off, the same float digits):
+    // the reference runs the statements as the program does.
+    QStringList options;
+    for (const Connection::Setting &s : Connection::sessionSettings())
+        options << QStringLiteral("-c %1=%2").arg(s.name, s.value);
+    const QByteArray info = QStringLiteral("dbname=%1 host=%2 port=5432 user=sys password=pelvuxa options='%3'")
+                                .arg(target.database, target.server, options.join(QLatin1Char(' ')))
                                 .toUtf8();
     PGconn *conn = PQconnectdb(info.constData());
     if (PQstatus(conn) != CONNECTION_OK) {
@@ -130,6 +135,21 @@ std::pair<double, double> medianPairMs(int runs, const std::function<void()> &fi
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     return {a[a.size() / 2], b[b.size() / 2]};
+}
+
+void useDisplayOrOffscreen()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 double peakMemoryMiB()

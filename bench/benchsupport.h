@@ -40,6 +40,13 @@ double medianMs(int runs, const std::function<void()> &action);
 std::pair<double, double> medianPairMs(int runs, const std::function<void()> &first,
                                        const std::function<void()> &second);
 
+// Before the application object: a bench needs no display; without one it
+// draws on Qt's offscreen platform.
+void useDisplayOrOffscreen();
+
+// The machine's load average over 1, 5 and 15 minutes ("1.20 0.90 0.75").
+QString loadAverage();
+
 // Peak resident memory of this process so far, in MiB.
 double peakMemoryMiB();
 

@@ -5,6 +5,8 @@
 --   1,000,000 on); 12 nomenclature groups, 204 products, about 2,000
 --   operations with 1-3 price records each; two years of shift positions
 --   ending today, about 2,000 a day over the four shifts (about 1.5 million);
+--   psql variables workers (1000), years (2) and stride (the larger of 1000
+--   and workers: a day's share of the hash keys) scale it;
 --   the hours sheet that matches them; maintenance-work records with their
 --   hours-sheet rows.
 --
@@ -21,6 +23,10 @@ SET synchronous_commit = on;
 SET work_mem = '64MB';
 SET maintenance_work_mem = '256MB';
 \timing off
+
+\if :{?workers} \else \set workers 1000 \endif
+\if :{?years} \else \set years 2 \endif
+SELECT greatest(1000, :workers) AS stride \gset
 
 BEGIN;
 
@@ -177,11 +183,11 @@ SELECT n,
             WHEN pg_temp.r(n, 15) < 0.84 THEN 2
             ELSE 3 END AS shift
   FROM (SELECT n, pg_temp.r(n, 10) AS tr, pg_temp.r(n, 14) < 0.25 AS female
-          FROM generate_series(1, 1000) n) w
+          FROM generate_series(1, :workers) n) w
   CROSS JOIN gen_names nm
   JOIN gen_trade t ON w.tr >= t.lo AND w.tr < t.hi;
 
--- Inserted in order, so the worker numbers are 1..1000 in an empty database;
+-- Inserted in order, so the worker numbers are 1..N in an empty database;
 -- the trigger gives each one its person row.
 INSERT INTO accounts_dep.person (fio, s_staffpos_hl)
 SELECT fio, trade FROM gen_worker ORDER BY n;
@@ -205,7 +211,7 @@ DO $$ BEGIN PERFORM setval(pg_get_serial_sequence('cmn_contractor.person', 'id')
 ------------------------------------------------------------------------------
 CREATE TEMP TABLE gen_day ON COMMIT DROP AS
 SELECT d::date AS data, (d::date - DATE '2000-01-01') AS dn, extract(isodow FROM d) AS dow
-  FROM generate_series(current_date - interval '2 years' + interval '1 day', current_date, interval '1 day') d;
+  FROM generate_series(current_date - make_interval(years => :years) + interval '1 day', current_date, interval '1 day') d;
 
 -- Operations each trade may be booked on, numbered 0.. per trade.
 CREATE TEMP TABLE gen_choice ON COMMIT DROP AS
@@ -223,17 +229,17 @@ ANALYZE gen_choice;
 -- shift 1 stay for overtime (shift 4).
 CREATE TEMP TABLE gen_shift ON COMMIT DROP AS
 SELECT dd.data, dd.dn, dd.dow >= 6 AS weekend, w.w_id, w.trade, tc.cnt, s.smena,
-       CASE WHEN s.smena = 4 THEN 1 ELSE 2 + floor(pg_temp.r(dd.dn * 1000 + w.n, 31) * 3)::int END AS npos,
-       CASE WHEN s.smena = 4 THEN 2 + floor(pg_temp.r(dd.dn * 1000 + w.n, 32) * 3)::int ELSE 8 END AS hours
+       CASE WHEN s.smena = 4 THEN 1 ELSE 2 + floor(pg_temp.r(dd.dn * :stride + w.n, 31) * 3)::int END AS npos,
+       CASE WHEN s.smena = 4 THEN 2 + floor(pg_temp.r(dd.dn * :stride + w.n, 32) * 3)::int ELSE 8 END AS hours
   FROM gen_day dd
   CROSS JOIN gen_worker w
   JOIN (SELECT trade, count(*) AS cnt FROM gen_choice GROUP BY trade) tc ON tc.trade = w.trade
   CROSS JOIN LATERAL (VALUES (w.shift), (4)) AS s(smena)
  WHERE w.shift > 0
    AND (dd.dow <= 5 OR dd.data = current_date
-        OR (dd.dow = 6 AND w.shift = 1 AND pg_temp.r(dd.dn * 1000 + w.n, 33) < 0.33))
-   AND pg_temp.r(dd.dn * 1000 + w.n, 34) >= 0.06
-   AND (s.smena <> 4 OR (w.shift = 1 AND pg_temp.r(dd.dn * 1000 + w.n, 35) < 0.15));
+        OR (dd.dow = 6 AND w.shift = 1 AND pg_temp.r(dd.dn * :stride + w.n, 33) < 0.33))
+   AND pg_temp.r(dd.dn * :stride + w.n, 34) >= 0.06
+   AND (s.smena <> 4 OR (w.shift = 1 AND pg_temp.r(dd.dn * :stride + w.n, 35) < 0.15));
 
 INSERT INTO accounts_dep.smena (data, smena, w_id, i_id, o_id, cena, kol_vo, brak, color, "time",
                                 vvod, ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use)
@@ -254,11 +260,11 @@ SELECT sh.data, sh.smena, sh.w_id, c.i_id, c.o_id,
        0, 0, 0, 0, 0, 0
   FROM gen_shift sh
   CROSS JOIN LATERAL generate_series(0, sh.npos - 1) AS j(j)
-  CROSS JOIN LATERAL (SELECT (sh.dn * 1000 + sh.w_id) * 8 + sh.smena * 2 + j.j * 16 AS k) key
+  CROSS JOIN LATERAL (SELECT (sh.dn * :stride + sh.w_id) * 8 + sh.smena * 2 + j.j * 16 AS k) key
   CROSS JOIN LATERAL (SELECT sh.hours / sh.npos + CASE WHEN j.j < sh.hours % sh.npos THEN 1 ELSE 0 END AS h) hrs
   JOIN gen_choice c
     ON c.trade = sh.trade
-   AND c.k = (floor(pg_temp.r(sh.dn * 1000 + sh.w_id, 40 + sh.smena) * sh.cnt)::bigint + j.j * 7) % sh.cnt
+   AND c.k = (floor(pg_temp.r(sh.dn * :stride + sh.w_id, 40 + sh.smena) * sh.cnt)::bigint + j.j * 7) % sh.cnt
  ORDER BY sh.data, sh.smena, sh.w_id, j.j;
 
 ------------------------------------------------------------------------------
@@ -267,22 +273,22 @@ SELECT sh.data, sh.smena, sh.w_id, c.i_id, c.o_id,
 CREATE TEMP TABLE gen_fatigue ON COMMIT DROP AS
 SELECT dd.data, dd.dow >= 6 AS weekend, w.w_id, 7777 AS id_o,
        CASE WHEN x.j = 0 THEN 5 ELSE 3 END AS cnt, 0 AS i_night,
-       (floor(pg_temp.r(dd.dn * 1000 + w.n, 51) * 12)::int + x.j * 5) % 12 AS gk
+       (floor(pg_temp.r(dd.dn * :stride + w.n, 51) * 12)::int + x.j * 5) % 12 AS gk
   FROM gen_day dd
   CROSS JOIN gen_worker w
   CROSS JOIN (VALUES (0), (1)) AS x(j)
  WHERE w.shift = 0
    AND (dd.dow <= 5 OR dd.data = current_date)
-   AND pg_temp.r(dd.dn * 1000 + w.n, 52) >= 0.05
+   AND pg_temp.r(dd.dn * :stride + w.n, 52) >= 0.05
 UNION ALL
 SELECT sh.data, sh.weekend, sh.w_id,
-       CASE WHEN pg_temp.r(sh.dn * 1000 + sh.w_id, 53) < 0.6 THEN 7777 ELSE 7778 END,
-       2 + floor(pg_temp.r(sh.dn * 1000 + sh.w_id, 54) * 3)::int,
+       CASE WHEN pg_temp.r(sh.dn * :stride + sh.w_id, 53) < 0.6 THEN 7777 ELSE 7778 END,
+       2 + floor(pg_temp.r(sh.dn * :stride + sh.w_id, 54) * 3)::int,
        CASE WHEN sh.smena = 3 THEN 1 ELSE 0 END,
-       floor(pg_temp.r(sh.dn * 1000 + sh.w_id, 55) * 12)::int
+       floor(pg_temp.r(sh.dn * :stride + sh.w_id, 55) * 12)::int
   FROM gen_shift sh
  WHERE sh.smena IN (1, 2, 3)
-   AND pg_temp.r(sh.dn * 1000 + sh.w_id, 56) < 0.05;
+   AND pg_temp.r(sh.dn * :stride + sh.w_id, 56) < 0.05;
 
 INSERT INTO accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, i_holiday, i_night)
 SELECT g.id, f.id_o, f.w_id, f.data, extract(month FROM f.data), extract(year FROM f.data), 1, f.cnt,

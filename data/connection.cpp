@@ -280,4 +280,28 @@ bool openReadingConnection(const QString &database, const QString &server, QStri
     return open(QString::fromLatin1(kMainConnection), connectionString(database, server, Use::Reading), error);
 }
 
+bool openCopy(const QString &name, QString *error)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(QString::fromLatin1(kMainConnection), name);
+        if (db.open())
+            return true;
+        if (error) {
+            const QSqlError e = db.lastError();
+            *error = connectionFailureText(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return false;
+}
+
+void closeCopy(const QString &name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 } // namespace Connection

@@ -108,6 +108,14 @@ bool openMainConnection(const QString &database, const QString &server, QString 
 // it may be a standby, and a write on it is refused by the server.
 bool openReadingConnection(const QString &database, const QString &server, QString *error = nullptr);
 
+// Another connection like the program's own (its database, server, account,
+// password and options), opened under `name` in the calling thread, which
+// alone may use it: for work done side by side on other threads. False with
+// the reason, as open() gives it.
+bool openCopy(const QString &name, QString *error = nullptr);
+// Closes and forgets a connection openCopy() made, in the same thread.
+void closeCopy(const QString &name);
+
 } // namespace Connection
 
 // Shorthand used by the batch reports.

@@ -11,7 +11,12 @@
 #include <QDate>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMutex>
 #include <QTextStream>
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+#include <memory>
 
 namespace {
 
@@ -149,12 +154,15 @@ int printPeriodReport(PeriodReports::Kind kind, const QDate &from, const QDate &
 {
     return runBatchCommand([&](BatchMessages &output) -> int {
         requireGuiApplication();
-        const PeriodReports::ReportRun r = PeriodReports::report(kind);
+        // A layout of its own, not the window's: month-end prints its
+        // reports side by side, each on its own connection.
+        const std::unique_ptr<ReportForm> form(PeriodReports::newForm(kind));
+        const PeriodReports::ReportRun r = PeriodReports::report(kind, form.get());
         const auto closer = closeAtExit(*r.query);
-        PeriodReports::prepare(r, from, to, productKind);
+        // The rows are read as the pages are written.
+        PeriodReports::bind(r, from, to, productKind);
         QString why;
-        const bool saved = r.form->document().savePdf(pdfFile, &why);
-        r.form->releasePages();
+        const bool saved = r.form->writePdf(pdfFile, &why);
         if (!saved)
             throw Failure{why, 1};
         if (output.errors > 0)
@@ -205,8 +213,21 @@ QHash<QString, QString> parseBatchOptions(QStringList arguments, const QStringLi
 
 void printBatchLine(const QString &text, bool error)
 {
-    QTextStream out(error ? stderr : stdout);
-    out << text << Qt::endl;
+    // The whole line in one write to the descriptor: month-end's threads
+    // print side by side, and their lines neither mix nor get lost.
+    static QMutex lock;
+    const QMutexLocker locker(&lock);
+    FILE *stream = error ? stderr : stdout;
+    std::fflush(stream);
+    const QByteArray line = text.toUtf8() + '\n';
+    const int fd = fileno(stream);
+    for (qsizetype done = 0; done < line.size();) {
+        const ssize_t n = ::write(fd, line.constData() + done, size_t(line.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            break;
+    }
 }
 
 int runBatchCommand(const std::function<int(BatchMessages &output)> &body)

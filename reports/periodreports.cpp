@@ -24,19 +24,53 @@ Form *ensure(Form *&global)
 
 } // namespace
 
-ReportRun report(Kind kind)
+namespace {
+
+// The number of date parameters and the title prefix of each report.
+ReportRun describe(Kind kind)
 {
     switch (kind) {
-    case Kind::Workers:
-        return {ensure(Form16), Form16->t_Report, 12, QStringLiteral("   Отчет по рабочим за период с ")};
-    case Kind::Products:
-        return {ensure(Form17), Form17->t_Report, 2, QStringLiteral("   Отчет по продукции за период с ")};
+    case Kind::Workers: return {nullptr, nullptr, 12, QStringLiteral("   Отчет по рабочим за период с ")};
+    case Kind::Products: return {nullptr, nullptr, 2, QStringLiteral("   Отчет по продукции за период с ")};
     case Kind::WorkersDetailed:
-        return {ensure(Form20), Form20->w_Report, 22, QStringLiteral("   Детальный отчет по рабочим за период с ")};
+        return {nullptr, nullptr, 22, QStringLiteral("   Детальный отчет по рабочим за период с ")};
     case Kind::ProductsDetailed:
-        return {ensure(Form21), Form21->i_Report, 2, QStringLiteral("   Детальный отчет по продукции за период с ")};
+        return {nullptr, nullptr, 2, QStringLiteral("   Детальный отчет по продукции за период с ")};
     }
     return {};
+}
+
+} // namespace
+
+ReportForm *newForm(Kind kind)
+{
+    switch (kind) {
+    case Kind::Workers: return new TForm16;
+    case Kind::Products: return new TForm17;
+    case Kind::WorkersDetailed: return new TForm20;
+    case Kind::ProductsDetailed: return new TForm21;
+    }
+    return nullptr;
+}
+
+ReportRun report(Kind kind, ReportForm *form)
+{
+    ReportRun r = describe(kind);
+    r.form = form;
+    r.query = form->query();
+    return r;
+}
+
+ReportRun report(Kind kind)
+{
+    ReportForm *form = nullptr;
+    switch (kind) {
+    case Kind::Workers: form = ensure(Form16); break;
+    case Kind::Products: form = ensure(Form17); break;
+    case Kind::WorkersDetailed: form = ensure(Form20); break;
+    case Kind::ProductsDetailed: form = ensure(Form21); break;
+    }
+    return report(kind, form);
 }
 
 void setPeriod(Dataset &query, int dateParameters, const QDate &from, const QDate &to)
@@ -68,13 +102,23 @@ QString title(const QString &prefix, const QDate &from, const QDate &to)
     return prefix + from.toString(form) + QStringLiteral(" по ") + to.toString(form);
 }
 
-void prepare(const ReportRun &r, const QDate &from, const QDate &to, int productKind)
+void bind(const ReportRun &r, const QDate &from, const QDate &to, int productKind)
 {
     r.query->close();
     setPeriod(*r.query, r.dateParameters, from, to);
     setProductKind(*r.query, productKind);
-    r.query->open();
     r.form->titleLabel()->setCaption(title(r.titlePrefix, from, to));
+}
+
+void open(const ReportRun &r, const QDate &from, const QDate &to, int productKind)
+{
+    bind(r, from, to, productKind);
+    r.query->open();
+}
+
+void prepare(const ReportRun &r, const QDate &from, const QDate &to, int productKind)
+{
+    open(r, from, to, productKind);
     r.form->prepare();
 }
 

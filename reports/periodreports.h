@@ -27,6 +27,10 @@ struct ReportRun
     QString titlePrefix;
 };
 ReportRun report(Kind kind);
+// The same over a layout of its own, not the window's (a batch command, which
+// may run beside others); the caller owns the form.
+ReportForm *newForm(Kind kind);
+ReportRun report(Kind kind, ReportForm *form);
 
 // Odd date parameters (data1, data3, ...) get the first day of the period,
 // even ones its end, which is not included.
@@ -40,6 +44,11 @@ QString title(const QString &prefix, const QDate &from, const QDate &to);
 // title and prepares the pages. The query stays open for the preview; the
 // caller closes it. Throws DbError when the query cannot be opened.
 void prepare(const ReportRun &report, const QDate &from, const QDate &to, int productKind);
+// The same without laying out the pages (they are laid out as they are
+// written, ReportForm::writePdf).
+void open(const ReportRun &report, const QDate &from, const QDate &to, int productKind);
+// The same without opening the query either: its dates, filter and title.
+void bind(const ReportRun &report, const QDate &from, const QDate &to, int productKind);
 
 // The product summary export's query.
 QString productExportSql();

@@ -11,6 +11,22 @@ const Report::Document &ReportForm::prepare()
     return m_document;
 }
 
+bool ReportForm::writePdf(const QString &fileName, QString *error)
+{
+    m_document = Report::Document();
+    if (m_query->isOpen() || m_query->isFiltered()) {
+        if (!m_query->isOpen())
+            m_query->open();
+        const Report::DatasetSource rows(*m_query);
+        return Report::writePdf(m_layout, rows, fileName, error);
+    }
+    // A block of rows at a time: a month of a large factory's positions by
+    // worker does not fit in memory whole.
+    BlockReader reader(m_query->statement(), m_query->connectionName());
+    const Report::BlockSource rows(reader);
+    return Report::writePdf(m_layout, rows, fileName, error);
+}
+
 QString ReportForm::title() const
 {
     return m_title ? m_title->caption() : QString();

@@ -1,5 +1,7 @@
 #include "monthend.h"
 #include "closedmonths.h"
+#include "connection.h"
+#include "dataset.h"
 #include "dberror.h"
 #include "messages.h"
 #include "rebuild.h"
@@ -13,7 +15,12 @@
 #include <QLocale>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QMutex>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -270,6 +277,77 @@ void TargetFolder::checkNames(const MonthRange &month) const
     }
 }
 
+// What became of one file of a run.
+struct FileResult {
+    bool started = false;
+    int code = 0;
+};
+
+// Writes the files into the work folder on the machine's cores: the calling
+// thread on the program's connection, and up to one more thread per core,
+// each on a copy of that connection. A thread whose connection cannot be
+// opened leaves its share to the others. The largest files go first, so
+// that no core is left with a long report at the end. After a file fails no
+// other one is begun; those at work are finished. One line per file, in the
+// order they are done.
+QVector<FileResult> writeSideBySide(const QVector<Output> &list, const MonthRange &month, const QDir &work)
+{
+    QVector<FileResult> results(list.size());
+    QVector<int> order;
+    for (int i = 0; i < list.size(); ++i)
+        order << i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return list[a].weight > list[b].weight; });
+
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    QMutex lines;
+    const auto work_ = [&]() {
+        for (;;) {
+            if (failed.load())
+                return;
+            const int k = next.fetch_add(1);
+            if (k >= order.size())
+                return;
+            const int i = order[k];
+            const QString name = fileName(list[i], month);
+            const QString file = work.filePath(name);
+            QElapsedTimer clock;
+            clock.start();
+            results[i].started = true;
+            results[i].code = list[i].write(month, file);
+            if (results[i].code != 0 || !QFileInfo::exists(file)) {
+                failed = true;
+                return;
+            }
+            const QMutexLocker locker(&lines);
+            printBatchLine(QStringLiteral("%1 (%2, %3)").arg(name, size(QFileInfo(file).size()), seconds(clock)));
+        }
+    };
+
+    const int extra = std::min<int>(std::max(QThread::idealThreadCount(), 1), int(list.size())) - 1;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < extra; ++t) {
+        threads.emplace_back([&, t] {
+            const QString connection = QStringLiteral("month-end-%1").arg(t + 1);
+            QString why;
+            if (!Connection::openCopy(connection, &why))
+                return; // the other threads do its share
+            {
+                const ThreadConnection own(connection);
+                work_();
+            }
+            Connection::closeCopy(connection);
+        });
+    }
+    work_();
+    for (std::thread &t : threads)
+        t.join();
+
+    // A file never begun because another one failed is no failure of its
+    // own; without a failure the calling thread has begun every file.
+    return results;
+}
+
 } // namespace
 
 const QVector<Output> &outputs()
@@ -282,9 +360,13 @@ const QVector<Output> &outputs()
     };
     // A period report of the whole month, every kind of product.
     const auto report = [](PeriodReports::Kind kind, const QString &title) {
-        return Output{title, QStringLiteral("pdf"), [kind](const MonthRange &month, const QString &file) {
+        // The reports by workers are the largest files of a month.
+        const int weight = kind == PeriodReports::Kind::WorkersDetailed ? 3 : kind == PeriodReports::Kind::Workers ? 2 : 1;
+        return Output{title, QStringLiteral("pdf"),
+                      [kind](const MonthRange &month, const QString &file) {
                           return printPeriodReport(kind, month.first(), month.next(), PeriodReports::AllProducts, file);
-                      }};
+                      },
+                      weight};
     };
     static const QVector<Output> list = {
         timesheet(Sheet::Hours, QStringLiteral("Табель по времени")),
@@ -295,7 +377,7 @@ const QVector<Output> &outputs()
         timesheet(Sheet::MaintenanceGroups, QStringLiteral("Табель хоз. работ по ном. группам")),
         timesheet(Sheet::AverageGroups, QStringLiteral("Табель ср. сдельная по ном. группам")),
         timesheet(Sheet::Payroll, QStringLiteral("Общий табель ЗП")),
-        {QStringLiteral("Часы по дням"), QStringLiteral("pdf"), TimesheetBatch::printHoursByDay},
+        {QStringLiteral("Часы по дням"), QStringLiteral("pdf"), TimesheetBatch::printHoursByDay, 1},
         report(PeriodReports::Kind::Workers, QStringLiteral("Отчет по рабочим")),
         report(PeriodReports::Kind::WorkersDetailed, QStringLiteral("Отчет по рабочим подробный")),
         report(PeriodReports::Kind::Products, QStringLiteral("Отчет по продукции")),
@@ -444,20 +526,22 @@ int run(const QStringList &arguments, const BatchConnector &connect)
             ? QStringLiteral("Месяц %1 закрыт, его табель не перестраивался").arg(month.inWords())
             : QStringLiteral("Табель по сменам и табель хоз. работ и ср. сдельной за %1 перестроены").arg(month.inWords());
 
+        // The files need no order among themselves: they are written side
+        // by side, each on a connection of its own (writeSideBySide).
+        const QVector<Output> &list = outputs();
+        const QVector<FileResult> results = writeSideBySide(list, month, work);
         QStringList written;
-        for (const Output &o : outputs()) {
-            const QString name = fileName(o, month);
-            const QString file = work.filePath(name);
-            QElapsedTimer clock;
-            clock.start();
-            const int code = o.write(month, file);
-            if (code != 0 || !QFileInfo::exists(file))
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const FileResult &r = results[i];
+            const QString name = fileName(list[i], month);
+            if (!r.started)
+                continue;
+            if (r.code != 0 || !QFileInfo::exists(work.filePath(name)))
                 throw Failure{QStringLiteral("%1; файл «%2» не записан%3.\n%4")
                                   .arg(rebuiltBoth, name,
-                                       code != 0 ? QStringLiteral(" (причина выше)") : QString(), untouchedFolder),
+                                       r.code != 0 ? QStringLiteral(" (причина выше)") : QString(), untouchedFolder),
                               1};
             written << name;
-            printBatchLine(QStringLiteral("%1 (%2, %3)").arg(name, size(QFileInfo(file).size()), seconds(clock)));
         }
 
         // All files are there: they take their names together.

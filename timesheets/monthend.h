@@ -13,7 +13,8 @@
 //   tabel month-end --month M --year Y --dir FOLDER [--db NAME --server ADDRESS]
 //
 // Rebuilds both kinds of the month's hours-sheet rows, then writes into
-// FOLDER every monthly timesheet workbook, the printed hours by day and the
+// FOLDER (on every core of the machine, each file on a connection of its
+// own) every monthly timesheet workbook, the printed hours by day and the
 // four period reports of the month, each by the same code as its own batch
 // command (and so as its window), under readable Russian names that start
 // with the year and the two-digit month ("2026-03 Табель сделка.xlsx"), so
@@ -51,6 +52,8 @@ struct Output {
     // Writes the month's file by the code of its batch command; that
     // command's exit code.
     std::function<int(const MonthRange &month, const QString &file)> write;
+    // How long it takes beside the others: the heaviest are begun first.
+    int weight = 0;
 };
 
 // Every file of a month-end, in the order they are written.

@@ -1,6 +1,7 @@
 #include "monthpicker.h"
 #include "clock.h"
 #include "dataset.h"
+#include "timesheetqueries.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,7 +32,7 @@ MonthPicker::MonthPicker(Years years, QWidget *parent) : QWidget(parent), m_year
         cb_year->setObjectName(QStringLiteral("cb_year"));
         q_year = new Dataset(this);
         q_year->setObjectName(QStringLiteral("q_year"));
-        q_year->setSql(QStringLiteral("select distinct ht.year from accounts_dep.h_tabel ht order by year"));
+        q_year->setSql(Timesheets::yearsSql());
     }
 
     auto *layout = new QHBoxLayout(this);

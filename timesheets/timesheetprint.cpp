@@ -17,10 +17,12 @@ void prepareHoursReport(TForm15 &form, const MonthRange &month)
 bool saveHoursReport(const MonthRange &month, const QString &pdfFile, QString *error)
 {
     TForm15 form; // its query goes with it
-    prepareHoursReport(form, month);
-    const bool saved = form.document().savePdf(pdfFile, error);
-    form.releasePages();
-    return saved;
+    form.H_Tabel->close();
+    bindHoursByDay(*form.H_Tabel, month);
+    form.H_Tabel->open();
+    form.QRLabel33->setCaption(month.title());
+    // Each page goes into the file as soon as it is laid out.
+    return form.writePdf(pdfFile, error);
 }
 
 } // namespace Timesheets

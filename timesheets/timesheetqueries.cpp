@@ -180,15 +180,19 @@ QString groupSheetSql(int kind)
                "f_price, (select case when coalesce(sum(f.cnt),0)::numeric(20,2)=0 then 0 else "
                "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(20,2) end from accounts_dep.fatigue f where "
                "f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) "
-               "average_price, (select sum(coalesce(f3.cnt*f3.price,0))::numeric(20,2) from accounts_dep.fatigue "
-               "f3 where f3.d_date<:d_date7 and f3.d_date>=:d_date8 and f3.id_nom=h.id_nom and f3.id_o=%1) "
-               "f_price_nom,")
+               "average_price, g.f_price_nom,")
                .arg(kind)
         + days.join(QStringLiteral(",\t"))
-        + QStringLiteral(", p.id, h.i_type from cmn_contractor.person p, accounts_dep.h_tabel h, "
+        // The group's month amount, all workers together, is summed once per
+        // group and joined to its rows: summed again for every row it took
+        // time that grew with the square of the factory.
+        + QStringLiteral(", p.id, h.i_type from cmn_contractor.person p, accounts_dep.h_tabel h left join (select "
+                         "f3.id_nom, sum(coalesce(f3.cnt*f3.price,0))::numeric(20,2) as f_price_nom from "
+                         "accounts_dep.fatigue f3 where f3.d_date<:d_date7 and f3.d_date>=:d_date8 and f3.id_o=%1 "
+                         "group by f3.id_nom) g on g.id_nom=h.id_nom, "
                          "cmn_classifier.item i where h.year=:i_year and h.month=:i_month and h.w_id=p.id and "
                          "i_type=%1 and h.id_nom=i.id group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, "
-                         "i.s_caption order by s_nom, fio, p.id")
+                         "i.s_caption, g.f_price_nom order by s_nom, fio, p.id")
               .arg(kind);
 }
 
@@ -231,7 +235,13 @@ void bindHoursByDay(Dataset &query, const MonthRange &month)
 
 QString yearsSql()
 {
-    return QStringLiteral("select distinct ht.year from accounts_dep.h_tabel ht order by year");
+    // The years through the index on (year, month), one look-up per year,
+    // instead of reading the whole hours sheet: a skip from each year to
+    // the next.
+    return QStringLiteral(
+        "with recursive y(year) as (select min(ht.year) from accounts_dep.h_tabel ht union all select (select "
+        "min(ht.year) from accounts_dep.h_tabel ht where ht.year>y.year) from y where y.year is not null) "
+        "select year from y where year is not null order by year");
 }
 
 QString moneyText(const QString &serverText)

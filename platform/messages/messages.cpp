@@ -23,7 +23,9 @@ public:
 
 LineService g_lines;
 Service *g_default = &g_lines;
-Service *g_service = nullptr; // nullptr: the default
+// Each thread has its own (a batch's worker threads count their own errors);
+// nullptr: the default.
+thread_local Service *g_service = nullptr;
 
 } // namespace
 

@@ -254,7 +254,8 @@ struct CompiledBand
 class Builder
 {
 public:
-    Builder(Layout &layout, const RowSource &rows) : m_layout(layout), m_rows(rows), m_reader(rows, layout)
+    Builder(Layout &layout, const RowSource &rows, const PageHandler &handler = {})
+        : m_layout(layout), m_rows(rows), m_reader(rows, layout), m_handler(handler)
     {
         m_doc.pageLayout = layout.pageLayout();
         m_doc.fontFamily = reportFontFamily();
@@ -294,13 +295,13 @@ public:
 
     Document run()
     {
-        const int count = m_rows.rowCount();
         const int groups = int(m_groupKeys.size());
         newPage();
         place(m_reportHeader);
 
         QStringList previousKeys;
-        for (int row = 0; row < count; ++row) {
+        int count = 0;
+        for (int row = 0; m_rows.hasRow(row); count = ++row) {
             m_reader.setRow(row);
             QStringList keys;
             keys.reserve(groups);
@@ -357,6 +358,7 @@ public:
         m_reader.setRow(count > 0 ? count - 1 : -1);
         place(m_reportFooter);
         finishPage();
+        handOver();
         return std::move(m_doc);
     }
 
@@ -404,13 +406,25 @@ private:
 
     void newPage()
     {
-        if (!m_doc.pages.isEmpty())
+        if (!m_doc.pages.isEmpty()) {
             finishPage();
+            handOver();
+        }
         m_doc.pages.append(Page());
+        ++m_pageNumber;
         m_y = m_top;
         m_pageHasBody = false;
         for (CompiledBand &b : m_pageHeader)
             placeAt(b, m_y);
+    }
+
+    // A finished page goes to the handler, when there is one, and is gone.
+    void handOver()
+    {
+        if (!m_handler)
+            return;
+        m_handler(m_doc, m_pageNumber);
+        m_doc.pages.clear();
     }
 
     void finishPage()
@@ -475,7 +489,7 @@ private:
             QString text;
             switch (e.kind()) {
             case Element::Label: text = e.caption(); break;
-            case Element::PageNumber: text = QString::number(m_doc.pages.size()); break;
+            case Element::PageNumber: text = QString::number(m_pageNumber); break;
             case Element::Field: text = fieldText(ce); break;
             case Element::Line: break;
             }
@@ -509,7 +523,9 @@ private:
     Layout &m_layout;
     const RowSource &m_rows;
     RowReader m_reader;
+    PageHandler m_handler;
     Document m_doc;
+    int m_pageNumber = 0;
     QChar m_point;
 
     QVector<Expression> m_groupKeys;
@@ -527,6 +543,12 @@ Document prepare(Layout &layout, const RowSource &rows)
 {
     Builder builder(layout, rows);
     return builder.run();
+}
+
+void prepare(Layout &layout, const RowSource &rows, const PageHandler &page)
+{
+    Builder builder(layout, rows, page);
+    builder.run();
 }
 
 } // namespace Report

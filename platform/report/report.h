@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dataset.h"
 #include "reportexpr.h"
 
 #include <QColor>
@@ -9,10 +10,10 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <vector>
 
-class Dataset;
 class QPainter;
 
 // The printed reports' engine. A layout is a list of bands (report header,
@@ -162,6 +163,9 @@ public:
     virtual int rowCount() const = 0;
     virtual QStringList fieldNames() const = 0;
     virtual QVariant value(int row, int column) const = 0;
+    // Whether a row is there; laying out asks for the rows in order, each
+    // one after the row before it, and reads only it and the one before.
+    virtual bool hasRow(int row) const { return row < rowCount(); }
 };
 
 // The rows of an open query as its filter lets them through.
@@ -175,6 +179,22 @@ public:
 
 private:
     const Dataset &m_dataset;
+};
+
+// The rows of a statement read a block at a time from the server, once,
+// from the first (a report written to a file): the number of rows is not
+// known beforehand.
+class BlockSource : public RowSource
+{
+public:
+    explicit BlockSource(BlockReader &reader) : m_reader(reader) {}
+    int rowCount() const override { return -1; }
+    bool hasRow(int row) const override { return m_reader.hasRow(row); }
+    QStringList fieldNames() const override { return m_reader.fieldNames(); }
+    QVariant value(int row, int column) const override { return m_reader.value(row, column); }
+
+private:
+    BlockReader &m_reader;
 };
 
 // Rows given in the code (tests, fixed tables).
@@ -258,6 +278,31 @@ public:
     bool savePdf(const QString &fileName, QString *error = nullptr) const;
 };
 
+// Paints the pages of one document onto one device, page after page. Each
+// distinct text of a style and cell width is measured and shaped once and
+// drawn from then on as its shaped glyphs: a report's names, captions and
+// figures repeat on every page.
+class PagePainter
+{
+public:
+    // The painter is active on the device the pages go to; `document` gives
+    // the font and the styles, and stays alive as long as this painter.
+    PagePainter(QPainter &painter, const Document &document);
+    ~PagePainter();
+    PagePainter(const PagePainter &) = delete;
+    PagePainter &operator=(const PagePainter &) = delete;
+
+    void paint(const Page &page);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// The zlib level (0-9, -1 zlib's default) of the pages of the PDF files the
+// program writes; 1 unless changed (benchmarks compare levels).
+void setPdfCompressionLevel(int level);
+
 // The font the reports print in: Arial's metric twin with Cyrillic where
 // installed, otherwise DejaVu Sans.
 QString reportFontFamily();
@@ -272,5 +317,18 @@ inline constexpr char16_t kDecimalComma = u',';
 // rows read as 0 (the totals of nothing). Throws UserError for a layout whose expression is
 // wrong or names a field the rows do not have.
 Document prepare(Layout &layout, const RowSource &rows);
+
+// The same, handing each page over as soon as it is laid out instead of
+// keeping it: `page` gets the document with that one page (pages[0]) and
+// its number from 1; the page is gone when it returns. Memory does not
+// grow with the number of pages.
+using PageHandler = std::function<void(const Document &document, int number)>;
+void prepare(Layout &layout, const RowSource &rows, const PageHandler &page);
+
+// Lays out the pages and writes each into a PDF file as soon as it is laid
+// out. The file takes its name only when every page is in it: on failure
+// (false with the reason, or the layout's UserError) a file of that name is
+// left as it was.
+bool writePdf(Layout &layout, const RowSource &rows, const QString &fileName, QString *error = nullptr);
 
 } // namespace Report

@@ -5,7 +5,6 @@
 #include "report.h"
 #include "messages.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,12 +13,45 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
+#include <QGlyphRun>
+
+#include <algorithm>
+#include <atomic>
+#include <dlfcn.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
+// The zlib level of the PDF files' pages. Qt's PDF writer compresses each
+// page at zlib's default level and has no setting for it; while one of the
+// program's PDF files is written, its thread's compressions take this level
+// instead (the program exports deflateInit_ for Qt to find; elsewhere, as in
+// the tests, Qt's own level stays). Measured on a month's reports by workers:
+// level 1 spends a quarter less processor time on the whole month-end than
+// the default 6, for files a third larger, and a tenth of the uncompressed.
+std::atomic<int> g_pdfLevel{1};
+thread_local bool t_writingPdf = false;
+
+} // namespace
+
+extern "C" int deflateInit_(z_streamp strm, int level, const char *version, int streamSize)
+{
+    using Fn = int (*)(z_streamp, int, const char *, int);
+    static const Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "deflateInit_"));
+    return next(strm, t_writingPdf ? g_pdfLevel.load() : level, version, streamSize);
+}
+
 namespace Report {
+
+void setPdfCompressionLevel(int level)
+{
+    g_pdfLevel = std::clamp(level, -1, 9);
+}
 
 QString reportFontFamily()
 {
@@ -45,145 +77,361 @@ QPageLayout Document::paper() const
     return paper;
 }
 
+struct PagePainter::Private
+{
+    // What a text of a style looks like in a cell of a width: the glyphs,
+    // shaped once, and where they go in the cell.
+    struct Shaped
+    {
+        QList<QGlyphRun> runs;
+        double width = 0;  // advance of the drawn line
+        double height = 0; // height of the drawn line
+    };
+    struct Key
+    {
+        QString text;
+        int style;
+        qint64 width; // the cell's inner width in hundredths of a device dot
+        bool operator==(const Key &o) const { return style == o.style && width == o.width && text == o.text; }
+    };
+    friend size_t qHash(const Key &k, size_t seed = 0) { return qHashMulti(seed, k.text, k.style, k.width); }
+
+    Private(QPainter &p, const Document &doc) : painter(p), document(doc), device(p.device())
+    {
+        dotsPerMmX = device->logicalDpiX() / 25.4;
+        dotsPerMmY = device->logicalDpiY() / 25.4;
+        for (const TextStyle &s : doc.styles) {
+            QFont f(doc.fontFamily);
+            f.setPointSizeF(s.pointSize);
+            f.setBold(s.bold);
+            fonts << QFont(f, device);
+            metrics << QFontMetricsF(fonts.last(), device);
+        }
+    }
+
+    QRectF toDevice(const QRectF &mm) const
+    {
+        return QRectF(mm.left() * dotsPerMmX, mm.top() * dotsPerMmY, mm.width() * dotsPerMmX, mm.height() * dotsPerMmY);
+    }
+
+    // The text as painted into a cell `inner` wide: whole when it fits; a
+    // figure that does not fit smaller, never cut; a wider text cut with an
+    // ellipsis, so that the reader sees that something is missing.
+    Shaped shape(const QString &text, int style, double inner) const
+    {
+        const TextStyle &s = document.styles[style];
+        QFont font = fonts[style];
+        QString shown = text;
+        const double width = metrics[style].horizontalAdvance(text);
+        if (width > inner + 0.5) {
+            if (Number::parse(text))
+                font.setPointSizeF(std::max(4.0, s.pointSize * inner / width * 0.98));
+            else
+                shown = metrics[style].elidedText(text, Qt::ElideRight, inner);
+        }
+        // One line, as a single-line text is drawn: line breaks print as blanks.
+        for (QChar &c : shown)
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                c = QLatin1Char(' ');
+        QTextLayout layout(shown, font, device);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(std::max(inner, 0.0));
+            line.setPosition(QPointF(0, 0));
+        }
+        layout.endLayout();
+        Shaped shaped;
+        if (!line.isValid())
+            return shaped;
+        shaped.runs = layout.glyphRuns();
+        shaped.width = line.horizontalAdvance();
+        shaped.height = line.height();
+        return shaped;
+    }
+
+    void drawText(const PlacedItem &item, const QRectF &cell)
+    {
+        const TextStyle &s = document.styles[item.style];
+        const double padding = 0.7 * dotsPerMmX;
+        const QRectF inner = cell.adjusted(padding, 0, -padding, 0);
+        const Key key{item.text, item.style, qint64(std::llround(inner.width() * 100))};
+        auto it = cache.constFind(key);
+        if (it == cache.constEnd()) {
+            // Names, captions and small figures repeat; most amounts do not.
+            // The shaped texts are let go now and then, so that memory does
+            // not grow with the pages of a large report.
+            if (cache.size() >= kCacheLimit)
+                cache.clear();
+            it = cache.insert(key, shape(item.text, item.style, inner.width()));
+        }
+        const Shaped &shaped = *it;
+        // Placed as a single line is placed in its cell: centred upright,
+        // to the left, the right or the middle.
+        double x = inner.left();
+        if (s.align & Qt::AlignRight)
+            x = inner.left() + inner.width() - shaped.width;
+        else if (s.align & Qt::AlignHCenter)
+            x = inner.left() + (inner.width() - shaped.width) / 2;
+        const QPointF origin(x, inner.top() + (inner.height() - shaped.height) / 2);
+        for (const QGlyphRun &run : shaped.runs)
+            painter.drawGlyphRun(origin, run);
+    }
+
+    void paint(const Page &page)
+    {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QPen thin(Qt::black);
+        thin.setWidthF(0.2 * dotsPerMmX);
+
+        // Fills first, so that frames, lines and texts of a band stay visible.
+        for (const PlacedBand &band : page.bands)
+            for (const PlacedItem &item : band.items)
+                if (item.kind == PlacedItem::Fill)
+                    painter.fillRect(toDevice(item.rect()), item.fill());
+
+        painter.setPen(thin);
+        for (const PlacedBand &band : page.bands) {
+            for (const PlacedItem &item : band.items) {
+                const QRectF r = toDevice(item.rect());
+                switch (item.kind) {
+                case PlacedItem::Fill:
+                    break;
+                case PlacedItem::Line:
+                    painter.drawLine(QPointF(r.left(), r.top()), QPointF(r.right(), r.top()));
+                    break;
+                case PlacedItem::Frame:
+                    painter.drawRect(r);
+                    break;
+                case PlacedItem::Text:
+                    if (!item.text.isEmpty())
+                        drawText(item, r);
+                    break;
+                }
+            }
+        }
+        painter.restore();
+    }
+
+    QPainter &painter;
+    const Document &document;
+    QPaintDevice *device;
+    double dotsPerMmX = 1, dotsPerMmY = 1;
+    QVector<QFont> fonts;
+    QVector<QFontMetricsF> metrics;
+    static constexpr qsizetype kCacheLimit = 20000;
+    QHash<Key, Shaped> cache;
+};
+
+PagePainter::PagePainter(QPainter &painter, const Document &document) : d(std::make_unique<Private>(painter, document)) {}
+
+PagePainter::~PagePainter() = default;
+
+void PagePainter::paint(const Page &page)
+{
+    d->paint(page);
+}
+
 void Document::paintPage(QPainter &painter, int pageIndex) const
 {
     if (pageIndex < 0 || pageIndex >= pages.size())
         return;
-    QPaintDevice *device = painter.device();
-    const double dotsPerMmX = device->logicalDpiX() / 25.4;
-    const double dotsPerMmY = device->logicalDpiY() / 25.4;
-    const auto toDevice = [&](const QRectF &mm) {
-        return QRectF(mm.left() * dotsPerMmX, mm.top() * dotsPerMmY, mm.width() * dotsPerMmX, mm.height() * dotsPerMmY);
-    };
-
-    QVector<QFont> fonts;
-    fonts.reserve(styles.size());
-    for (const TextStyle &s : styles) {
-        QFont f(fontFamily);
-        f.setPointSizeF(s.pointSize);
-        f.setBold(s.bold);
-        fonts << f;
-    }
-
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    QPen thin(Qt::black);
-    thin.setWidthF(0.2 * dotsPerMmX);
-    const double padding = 0.7 * dotsPerMmX;
-
-    // Fills first, so that frames, lines and texts of a band stay visible.
-    for (const PlacedBand &band : pages[pageIndex].bands)
-        for (const PlacedItem &item : band.items)
-            if (item.kind == PlacedItem::Fill)
-                painter.fillRect(toDevice(item.rect()), item.fill());
-
-    int currentFont = -1;
-    painter.setPen(thin);
-    for (const PlacedBand &band : pages[pageIndex].bands) {
-        for (const PlacedItem &item : band.items) {
-            const QRectF r = toDevice(item.rect());
-            switch (item.kind) {
-            case PlacedItem::Fill:
-                break;
-            case PlacedItem::Line:
-                painter.drawLine(QPointF(r.left(), r.top()), QPointF(r.right(), r.top()));
-                break;
-            case PlacedItem::Frame:
-                painter.drawRect(r);
-                break;
-            case PlacedItem::Text: {
-                if (item.text.isEmpty())
-                    break;
-                if (item.style != currentFont) {
-                    currentFont = item.style;
-                    painter.setFont(fonts[currentFont]);
-                }
-                const TextStyle &s = styles[item.style];
-                const QRectF inner = r.adjusted(padding, 0, -padding, 0);
-                const int flags = int(s.align | Qt::AlignVCenter) | Qt::TextSingleLine;
-                const QFontMetricsF metrics(painter.font(), device);
-                const double width = metrics.horizontalAdvance(item.text);
-                if (width <= inner.width() + 0.5) {
-                    painter.drawText(inner, flags, item.text);
-                } else if (Number::parse(item.text)) {
-                    // A figure is never cut: it prints smaller instead.
-                    QFont smaller = painter.font();
-                    smaller.setPointSizeF(std::max(4.0, s.pointSize * inner.width() / width * 0.98));
-                    painter.setFont(smaller);
-                    painter.drawText(inner, flags, item.text);
-                    painter.setFont(fonts[currentFont]);
-                } else {
-                    // A text wider than its cell is cut with an ellipsis, so
-                    // that the reader sees that something is missing.
-                    painter.drawText(inner, flags, metrics.elidedText(item.text, Qt::ElideRight, inner.width()));
-                }
-                break;
-            }
-            }
-        }
-    }
-    painter.restore();
+    PagePainter(painter, *this).paint(pages[pageIndex]);
 }
 
-bool Document::savePdf(const QString &fileName, QString *error) const
+namespace {
+
+// The bytes of a PDF file on their way to the disk, with the system's
+// reason when a write fails.
+class FileDevice : public QIODevice
 {
-    const auto fail = [&](const QString &why) {
+public:
+    explicit FileDevice(int fd) : m_fd(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    int failure() const { return m_failure; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (m_failure)
+            return -1;
+        // Qt's PDF writer sends small pieces: they go out in blocks.
+        m_buffer.append(data, size);
+        if (m_buffer.size() >= kBlock)
+            flushBuffer();
+        return m_failure ? -1 : size;
+    }
+
+public:
+    void flushBuffer()
+    {
+        for (qsizetype done = 0; done < m_buffer.size() && !m_failure;) {
+            const ssize_t n = ::write(m_fd, m_buffer.constData() + done, size_t(m_buffer.size() - done));
+            if (n > 0)
+                done += n;
+            else if (n < 0 && errno != EINTR)
+                m_failure = errno;
+        }
+        m_buffer.clear();
+    }
+
+private:
+    static constexpr qsizetype kBlock = 256 * 1024;
+    int m_fd;
+    int m_failure = 0;
+    QByteArray m_buffer;
+};
+
+// A PDF file written page by page. An ordinary file (or a name not taken
+// yet) is written under a temporary name in the same folder and takes its
+// name when the last page is in: a failure, or a layout that stops half-way,
+// leaves a file of that name as it was. A device (a pipe, the terminal) is
+// written straight away.
+class PdfOutput
+{
+public:
+    explicit PdfOutput(const QString &fileName) : m_name(fileName), m_shown(QDir::toNativeSeparators(fileName)) {}
+
+    ~PdfOutput()
+    {
+        t_writingPdf = false;
+        if (m_painter.isActive())
+            m_painter.end();
+        m_writer.reset();
+        m_device.reset();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_temporary.isEmpty())
+            ::unlink(m_temporary.constData());
+    }
+
+    bool open(const QPageLayout &paper, QString *error)
+    {
+        const QFileInfo target(m_name);
+        // A link is written through, as before: the name stays a link.
+        const bool direct = target.isSymLink() || (target.exists() && !target.isFile() && !target.isDir());
+        const QByteArray path = QFile::encodeName(m_name);
+        if (target.isDir() && !target.isSymLink())
+            return fail(error, QStringLiteral("Не удалось создать файл %1: %2").arg(m_shown, Msg::systemErrorText(EISDIR)));
+        if (direct) {
+            m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | (target.isSymLink() ? O_TRUNC : 0) | O_CLOEXEC, 0666);
+        } else {
+            // The temporary file's name is unique to this process and call:
+            // month-end writes several files side by side.
+            static std::atomic<int> counter{0};
+            for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+                m_temporary = path + QByteArray(".tmp-") + QByteArray::number(qint64(::getpid())) + '-'
+                    + QByteArray::number(counter.fetch_add(1));
+                m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (m_fd < 0 && errno != EEXIST)
+                    break;
+            }
+            if (m_fd < 0)
+                m_temporary.clear();
+        }
+        if (m_fd < 0)
+            return fail(error, QStringLiteral("Не удалось создать файл %1: %2").arg(m_shown, Msg::systemErrorText(errno)));
+        t_writingPdf = true;
+        m_device = std::make_unique<FileDevice>(m_fd);
+        m_writer = std::make_unique<QPdfWriter>(m_device.get());
+        m_writer->setResolution(300);
+        m_writer->setCreator(QStringLiteral("Табель"));
+        if (!m_writer->setPageLayout(paper))
+            return fail(error, QStringLiteral("Не удалось задать размер страницы для файла %1").arg(m_shown));
+        if (!m_painter.begin(m_writer.get()))
+            return fail(error, QStringLiteral("Не удалось создать файл %1: страницы не рисуются").arg(m_shown));
+        return true;
+    }
+
+    // The painter of the next page.
+    QPainter &nextPage()
+    {
+        if (m_pages++ > 0)
+            m_writer->newPage();
+        return m_painter;
+    }
+
+    bool close(QString *error)
+    {
+        if (!m_painter.end())
+            return fail(error, QStringLiteral("Не удалось записать файл %1: страницы не нарисованы").arg(m_shown));
+        m_writer.reset();
+        m_device->flushBuffer();
+        int failure = m_device->failure();
+        m_device.reset();
+        // A network folder may tell of a failed write only when the file is
+        // closed.
+        if (::close(m_fd) != 0 && !failure)
+            failure = errno;
+        m_fd = -1;
+        if (!failure && !m_temporary.isEmpty()) {
+            if (::rename(m_temporary.constData(), QFile::encodeName(m_name).constData()) == 0)
+                m_temporary.clear();
+            else
+                failure = errno;
+        }
+        if (failure)
+            return fail(error, QStringLiteral("Не удалось записать файл %1: %2").arg(m_shown, Msg::systemErrorText(failure)));
+        return true;
+    }
+
+private:
+    static bool fail(QString *error, const QString &why)
+    {
         if (error)
             *error = why;
         return false;
-    };
-    const QString shown = QDir::toNativeSeparators(fileName);
-    // The pages are drawn in memory and the program writes the file itself:
-    // a file that cannot be made or written (no such folder, a read-only or
-    // full disk) is told with its reason in Russian, and a drawing that
-    // fails leaves a file of the same name as it was.
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&pdf);
-        writer.setResolution(300);
-        writer.setCreator(QStringLiteral("Табель"));
-        if (!writer.setPageLayout(paper()))
-            return fail(QStringLiteral("Не удалось задать размер страницы для файла %1").arg(shown));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return fail(QStringLiteral("Не удалось создать файл %1: страницы не рисуются").arg(shown));
-        for (int i = 0; i < pages.size(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            paintPage(painter, i);
-        }
-        if (!painter.end())
-            return fail(QStringLiteral("Не удалось записать файл %1: страницы не нарисованы").arg(shown));
     }
-    const QByteArray bytes = pdf.data();
-    if (bytes.isEmpty())
-        return fail(QStringLiteral("Файл %1 не записан").arg(shown));
 
-    const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(QStringLiteral("Не удалось создать файл %1: %2").arg(shown, Msg::systemErrorText(errno)));
-    int failure = 0;
-    for (qsizetype done = 0; done < bytes.size() && !failure;) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n < 0 && errno != EINTR)
-            failure = errno;
+    QString m_name, m_shown;
+    QByteArray m_temporary;
+    int m_fd = -1;
+    int m_pages = 0;
+    std::unique_ptr<FileDevice> m_device;
+    std::unique_ptr<QPdfWriter> m_writer;
+    QPainter m_painter;
+};
+
+} // namespace
+
+bool Document::savePdf(const QString &fileName, QString *error) const
+{
+    PdfOutput out(fileName);
+    if (!out.open(paper(), error))
+        return false;
+    std::unique_ptr<PagePainter> painter;
+    for (const Page &page : pages) {
+        QPainter &p = out.nextPage();
+        if (!painter)
+            painter = std::make_unique<PagePainter>(p, *this);
+        painter->paint(page);
     }
-    // A network folder may tell of a failed write only when the file is closed.
-    if (::close(fd) != 0 && !failure)
-        failure = errno;
-    if (failure) {
-        // A file cut off half-way opens as a broken one: none is better.
-        // Only a file, never a device.
-        const QFileInfo written(fileName);
-        if (written.isFile() && !written.isSymLink())
-            QFile::remove(fileName);
-        return fail(QStringLiteral("Не удалось записать файл %1: %2").arg(shown, Msg::systemErrorText(failure)));
-    }
-    return true;
+    painter.reset();
+    return out.close(error);
+}
+
+bool writePdf(Layout &layout, const RowSource &rows, const QString &fileName, QString *error)
+{
+    Document paperOf;
+    paperOf.pageLayout = layout.pageLayout();
+    PdfOutput out(fileName);
+    if (!out.open(paperOf.paper(), error))
+        return false;
+    // The laid-out document keeps its styles from the first page on; only
+    // its one page changes.
+    std::unique_ptr<PagePainter> painter;
+    prepare(layout, rows, [&](const Document &document, int) {
+        QPainter &p = out.nextPage();
+        if (!painter)
+            painter = std::make_unique<PagePainter>(p, document);
+        painter->paint(document.pages.first());
+    });
+    painter.reset();
+    return out.close(error);
 }
 
 } // namespace Report

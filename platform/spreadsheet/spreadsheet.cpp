@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,7 +25,9 @@ namespace Spreadsheet {
 
 namespace {
 
-Provider g_provider;
+// Per thread: month-end writes several workbooks side by side, each through
+// the provider its own thread set.
+thread_local Provider g_provider;
 Opener g_opener;
 
 const QString kFolderKey = QStringLiteral("Книги Excel/папка");
@@ -67,10 +70,17 @@ bool fail(QString *error, const QString &why)
 // goes to a file in memory; afterwards the library's own lines are kept for
 // the reason and whatever else was written meanwhile (a warning of another
 // thread) goes on to the error output as it was.
+//
+// The error output is the process's: while one thread has it in memory,
+// another that saves a workbook too (month-end writes them side by side)
+// waits, or the second would take the first one's memory file for the error
+// output and give that back at its end, and every later line would be lost.
+std::mutex g_libraryOutput;
+
 class LibraryOutput
 {
 public:
-    LibraryOutput()
+    LibraryOutput() : m_hold(g_libraryOutput)
     {
         std::fflush(stderr);
         m_memory = memfd_create("tabel-xlsxwriter-output", MFD_CLOEXEC);
@@ -90,6 +100,7 @@ public:
     QList<QByteArray> finish()
     {
         QList<QByteArray> own;
+        const std::unique_lock<std::mutex> release = std::move(m_hold);
         if (m_memory < 0)
             return own;
         std::fflush(stderr);
@@ -119,6 +130,7 @@ public:
     }
 
 private:
+    std::unique_lock<std::mutex> m_hold;
     int m_memory = -1;
     int m_saved = -1;
 };

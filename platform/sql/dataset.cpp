@@ -19,9 +19,19 @@ namespace {
 // The connection of that name. Qt counts a connection whose session was
 // lost as closed, but its handle stays and is made to work again below; only
 // a connection never opened, or closed by the program, has none.
+// The calling thread's own connection in place of the program's (ThreadConnection).
+thread_local QString t_mainConnection;
+
+QString actualConnection(const QString &name)
+{
+    if (!t_mainConnection.isEmpty() && name == QLatin1String(kMainConnection))
+        return t_mainConnection;
+    return name;
+}
+
 QSqlDatabase connectionByName(const QString &name)
 {
-    QSqlDatabase db = QSqlDatabase::database(name, false);
+    QSqlDatabase db = QSqlDatabase::database(actualConnection(name), false);
     if (!db.isValid())
         throw DbError(QStringLiteral("Нет подключения к базе данных"));
     return db;
@@ -708,7 +718,7 @@ Transaction::~Transaction()
 {
     if (m_done)
         return;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = QSqlDatabase::database(actualConnection(m_connection), false);
     if (!db.isValid() || !db.isOpen())
         return;
     const QVariant handle = db.driver()->handle();
@@ -722,6 +732,77 @@ void Transaction::commit()
 {
     m_done = true;
     PQclear(runStatement(m_connection, QStringLiteral("commit"), Retry::Commit));
+}
+
+BlockReader::BlockReader(const Statement &statement, const QString &connection, int blockRows)
+    : m_connection(connection), m_blockRows(std::max(1, blockRows))
+{
+    PQclear(runStatement(m_connection, QStringLiteral("begin transaction read only"), Retry::ReadOnly));
+    m_open = true;
+    // The whole result is read: the plan for all of it, not for its first rows.
+    PQclear(runStatement(m_connection, QStringLiteral("set local cursor_tuple_fraction = 1"), Retry::Never));
+    PQclear(runStatement(m_connection,
+                         QStringLiteral("declare tabel_rows no scroll cursor for ") + withParameters(statement.sql, statement.params),
+                         Retry::Never));
+    fetch();
+    for (int c = 0; c < m_current->columnCount(); ++c)
+        m_fields << m_current->columnName(c);
+}
+
+BlockReader::~BlockReader()
+{
+    m_current.reset();
+    m_previous.reset();
+    if (!m_open)
+        return;
+    try {
+        PQclear(runStatement(m_connection, QStringLiteral("rollback"), Retry::Never));
+    } catch (const DbError &) {
+        // A lost session has ended its transaction by itself.
+    }
+}
+
+bool BlockReader::fetch()
+{
+    auto block = std::make_unique<ResultRows>(
+        runStatement(m_connection, QStringLiteral("fetch forward %1 from tabel_rows").arg(m_blockRows), Retry::Never));
+    if (m_current) {
+        m_previousFirst = m_first;
+        m_first += m_current->rowCount();
+    }
+    m_previous = std::move(m_current);
+    m_current = std::move(block);
+    if (m_current->rowCount() < m_blockRows)
+        m_done = true;
+    return m_current->rowCount() > 0;
+}
+
+bool BlockReader::hasRow(int row)
+{
+    while (row >= m_first + m_current->rowCount()) {
+        if (m_done || !fetch())
+            return false;
+    }
+    return row >= (m_previous ? m_previousFirst : m_first);
+}
+
+QVariant BlockReader::value(int row, int column) const
+{
+    if (row >= m_first && row < m_first + m_current->rowCount())
+        return m_current->value(row - m_first, column);
+    if (m_previous && row >= m_previousFirst && row < m_first)
+        return m_previous->value(row - m_previousFirst, column);
+    return QVariant();
+}
+
+ThreadConnection::ThreadConnection(const QString &name) : m_previous(t_mainConnection)
+{
+    t_mainConnection = name;
+}
+
+ThreadConnection::~ThreadConnection()
+{
+    t_mainConnection = m_previous;
 }
 
 ResultRows::ResultRows(pg_result *result) : m_result(result) {}

@@ -42,6 +42,23 @@ private:
 // The name of the program's one database connection.
 inline constexpr const char *kMainConnection = "ADO_DB";
 
+// While one lives, what the calling thread runs on the program's connection
+// (kMainConnection) runs on the thread's own connection `name` instead: a
+// batch that writes several files side by side gives each worker thread a
+// connection of its own, and the code it runs stays as it is. Qt's
+// connections belong to the thread that opened them.
+class ThreadConnection
+{
+public:
+    explicit ThreadConnection(const QString &name);
+    ~ThreadConnection();
+    ThreadConnection(const ThreadConnection &) = delete;
+    ThreadConnection &operator=(const ThreadConnection &) = delete;
+
+private:
+    QString m_previous;
+};
+
 // A statement's text with the values of its :parameters, made where the
 // statement is known and run where it is needed: by a Dataset or a Command
 // (setStatement) or by selectValue. Values go in as parameters, never into
@@ -49,6 +66,40 @@ inline constexpr const char *kMainConnection = "ADO_DB";
 struct Statement {
     QString sql;
     QHash<QString, QVariant> params; // by name, without the colon
+};
+
+// The rows of a statement read a block at a time through a cursor of the
+// server, for a reader that goes through them once from the first (a report
+// written to a file): memory holds two blocks, not the whole result. The
+// rows come from one snapshot, in a read-only transaction of their own on
+// the connection, which ends with the reader. Values as a Dataset gives
+// them. Throws DbError.
+class BlockReader
+{
+public:
+    BlockReader(const Statement &statement, const QString &connection = QString::fromLatin1(kMainConnection),
+                int blockRows = 20000);
+    ~BlockReader();
+    BlockReader(const BlockReader &) = delete;
+    BlockReader &operator=(const BlockReader &) = delete;
+
+    QStringList fieldNames() const { return m_fields; }
+    // Whether row `row` (0-based) exists; reads the next block when the
+    // row lies past the current one. Rows before the previous block are gone.
+    bool hasRow(int row);
+    QVariant value(int row, int column) const;
+
+private:
+    bool fetch();
+
+    QString m_connection;
+    int m_blockRows;
+    QStringList m_fields;
+    std::unique_ptr<ResultRows> m_current, m_previous;
+    int m_first = 0;         // row number of the current block's first row
+    int m_previousFirst = 0;
+    bool m_done = false;     // the last block has been read
+    bool m_open = false;     // the transaction is open
 };
 
 // A query that reads every row of its result when it is opened (a static
@@ -80,6 +131,8 @@ public:
     // The statement's text, and its values in place of every parameter
     // value set before.
     void setStatement(const Statement &statement);
+    // The statement with the values set so far (for a BlockReader).
+    Statement statement() const { return {m_sql, m_params}; }
 
     void open();   // throws DbError
     void close();

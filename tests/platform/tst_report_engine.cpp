@@ -6,6 +6,7 @@
 #include "modal.h"
 #include "reportpreview.h"
 #include "report.h"
+#include "plainpdf.h"
 
 #include <QDialog>
 #include <QGraphicsView>
@@ -93,6 +94,9 @@ private Q_SLOTS:
     void previewOpensAtTheTop();
     void pdfFileName_data();
     void pdfFileName();
+    void pagesHandedOverOneByOne();
+    void streamedPdfPrintsAsPlainDrawing();
+    void streamedPdfLeavesEarlierFileOnFailure();
 };
 
 void TestReportEngine::masks_data()
@@ -579,6 +583,87 @@ void TestReportEngine::pdfFileName()
     QFETCH(QString, name);
     QFETCH(QString, file);
     QCOMPARE(ReportPreview::pdfFileName(name), file);
+}
+
+// Rows over several pages: workers of many lines, a name too wide for its
+// cell, a figure too wide for its cell, a worker whose text repeats.
+static QVector<QVariantList> manyPages()
+{
+    QVector<QVariantList> data;
+    for (int i = 0; i < 150; ++i) {
+        const QString worker = i < 140 ? QStringLiteral("Рабочий %1").arg(i / 50)
+                                       : QStringLiteral("Константинопольский-Переяславский Александр Вениаминович %1").arg(i);
+        const QString amount = i == 77 ? QStringLiteral("123456789012345678901234567890.55") : QString::number(i % 7 + 0.25);
+        data.append({worker, i % 3 ? QStringLiteral("Болт М8") : QStringLiteral("Гайка"), amount, QStringLiteral("2")});
+    }
+    return data;
+}
+
+// Pages handed over as they are laid out are the pages laid out all at
+// once: the same bands, the same numbers, one page at a time.
+void TestReportEngine::pagesHandedOverOneByOne()
+{
+    Layout layout;
+    twoLevels(layout);
+    const TableSource rows({"w", "p", "x", "f"}, manyPages());
+    const Document whole = prepare(layout, rows);
+    QVERIFY(whole.pageCount() >= 3);
+    Document streamed;
+    QVector<int> numbers;
+    prepare(layout, rows, [&](const Document &d, int number) {
+        QCOMPARE(d.pageCount(), 1);
+        streamed.styles = d.styles;
+        streamed.pages << d.pages.first();
+        numbers << number;
+    });
+    QCOMPARE(streamed.dump(), whole.dump());
+    QCOMPARE(streamed.styles.size(), whole.styles.size());
+    QCOMPARE(numbers.size(), whole.pageCount());
+    for (int i = 0; i < numbers.size(); ++i)
+        QCOMPARE(numbers[i], i + 1);
+}
+
+// The PDF written page by page, each text shaped once, reads as the same
+// pages drawn the plain way, text for text.
+void TestReportEngine::streamedPdfPrintsAsPlainDrawing()
+{
+    Layout layout;
+    twoLevels(layout);
+    const TableSource rows({"w", "p", "x", "f"}, manyPages());
+    QTemporaryDir dir;
+    const QString streamed = dir.filePath(QStringLiteral("потоком.pdf")), plain = dir.filePath(QStringLiteral("просто.pdf")),
+                  saved = dir.filePath(QStringLiteral("целиком.pdf"));
+    QString why;
+    QVERIFY2(writePdf(layout, rows, streamed, &why), qPrintable(why));
+    const Document doc = prepare(layout, rows);
+    QVERIFY(PlainPdf::write(doc, plain));
+    QVERIFY2(doc.savePdf(saved, &why), qPrintable(why));
+    const QString expected = PlainPdf::text(plain);
+    QVERIFY2(expected.contains(QStringLiteral("Константинопольский")) && expected.contains(QStringLiteral("Рабочий 2")),
+             qPrintable(expected));
+    QCOMPARE(PlainPdf::text(streamed), expected);
+    QCOMPARE(PlainPdf::text(saved), expected);
+    // Nothing of the work is left beside the file.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+// A layout that cannot be printed leaves the file of that name as it was,
+// and nothing beside it.
+void TestReportEngine::streamedPdfLeavesEarlierFileOnFailure()
+{
+    Layout layout;
+    twoLevels(layout);
+    layout.addBand(BandKind::Detail, 5)->addField(QRectF(0, 0, 50, 5), QStringLiteral("нет_такого_поля"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("отчет.pdf"));
+    QFile earlier(file);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("прежний отчет");
+    earlier.close();
+    QVERIFY_THROWS_EXCEPTION(UserError, writePdf(layout, TableSource({"w", "p", "x", "f"}, manyPages()), file));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("прежний отчет"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("отчет.pdf")});
 }
 
 QTEST_MAIN(TestReportEngine)

@@ -13,6 +13,10 @@
 #include <QTest>
 #include <QUrl>
 
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace Spreadsheet;
 
 namespace {
@@ -49,6 +53,7 @@ private Q_SLOTS:
     void reportsUnwritableFile_data();
     void reportsUnwritableFile();
     void limits();
+    void savesSideBySide();
 };
 
 void TestSpreadsheet::writesReadableWorkbook()
@@ -278,6 +283,35 @@ void TestSpreadsheet::limits()
     QVERIFY(app.autoFitColumn(1, 2, &why));
     const double wide = app.workbooks().last().sheets[0].columnWidths.value(2);
     QVERIFY(wide > 25 && wide < 45);
+}
+
+// Two threads save workbooks at once, as month-end does: each keeps the
+// library's lines apart while it saves, and afterwards the error output is
+// the program's own again, not a memory file one of them left behind.
+void TestSpreadsheet::savesSideBySide()
+{
+    struct stat before{}, after{};
+    QCOMPARE(fstat(STDERR_FILENO, &before), 0);
+    QTemporaryDir dir;
+    Workbook book;
+    Sheet sheet;
+    sheet.name = QStringLiteral("Лист1");
+    book.sheets << sheet;
+    bool saved[2] = {true, true};
+    const auto saveMany = [&](int t) {
+        for (int i = 0; i < 60; ++i) {
+            QString why;
+            saved[t] = saved[t]
+                && XlsxApplication::save(book, dir.filePath(QStringLiteral("книга-%1-%2.xlsx").arg(t).arg(i)), &why);
+        }
+    };
+    std::thread other(saveMany, 1);
+    saveMany(0);
+    other.join();
+    QVERIFY(saved[0] && saved[1]);
+    QCOMPARE(fstat(STDERR_FILENO, &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_dev, before.st_dev);
 }
 
 QTEST_MAIN(TestSpreadsheet)

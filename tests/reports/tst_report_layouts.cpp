@@ -13,6 +13,7 @@
 #include "modal.h"
 #include "reportpreview.h"
 #include "reportfixture.h"
+#include "../platform/plainpdf.h"
 
 #include <QDialog>
 #include <QPrintPreviewWidget>
@@ -99,6 +100,10 @@ private Q_SLOTS:
     void batch();
     void perWorkerStatement_data();
     void perWorkerStatement();
+    void streamedPdf_data();
+    void streamedPdf();
+    void rowsReadInBlocks_data();
+    void rowsReadInBlocks();
 
 private:
     // The worker number of the fixture's worker of that short name.
@@ -552,6 +557,66 @@ void TestReportLayouts::batch()
                      && strings.contains(QStringLiteral("Заготовки")) && !strings.contains(QStringLiteral("Готовая продукция")),
                  qPrintable(strings));
     }
+}
+
+void TestReportLayouts::streamedPdf_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("by workers") << Kind::Workers;
+    QTest::newRow("by products") << Kind::Products;
+    QTest::newRow("detailed by workers") << Kind::WorkersDetailed;
+    QTest::newRow("detailed by products") << Kind::ProductsDetailed;
+}
+
+// The month-end's printing, each page drawn as soon as it is laid out and
+// each text shaped once, reads as the window's pages of the same month
+// drawn the plain way, text for text.
+void TestReportLayouts::streamedPdf()
+{
+    QFETCH(Kind, kind);
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("просто.pdf")), streamed = dir.filePath(QStringLiteral("потоком.pdf"));
+    const PeriodReports::ReportRun r = PeriodReports::report(kind);
+    PeriodReports::prepare(r, ReportFixture::from(), ReportFixture::to(), PeriodReports::AllProducts);
+    QVERIFY(PlainPdf::write(r.form->document(), plain));
+    r.query->close();
+    r.form->releasePages();
+    QCOMPARE(printPeriodReport(kind, ReportFixture::from(), ReportFixture::to(), PeriodReports::AllProducts, streamed), 0);
+    const QString expected = PlainPdf::text(plain);
+    QVERIFY2(expected.contains(QStringLiteral("за период с 01.11.2026 по 01.12.2026")), qPrintable(expected));
+    QCOMPARE(PlainPdf::text(streamed), expected);
+}
+
+void TestReportLayouts::rowsReadInBlocks_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("block");
+    QTest::newRow("detailed by workers, blocks of 1") << Kind::WorkersDetailed << 1;
+    QTest::newRow("detailed by workers, blocks of 3") << Kind::WorkersDetailed << 3;
+    QTest::newRow("by workers, blocks of 2") << Kind::Workers << 2;
+    QTest::newRow("detailed by products, one block") << Kind::ProductsDetailed << 20000;
+}
+
+// The rows read from the server a block at a time lay out the same pages
+// as the rows read whole, whatever the size of a block; the read leaves no
+// transaction open behind it.
+void TestReportLayouts::rowsReadInBlocks()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, block);
+    const PeriodReports::ReportRun r = PeriodReports::report(kind);
+    PeriodReports::prepare(r, ReportFixture::from(), ReportFixture::to(), PeriodReports::AllProducts);
+    const QString whole = r.form->document().dump();
+    QVERIFY(r.query->recordCount() > 3);
+    r.query->close();
+    r.form->releasePages();
+    {
+        BlockReader reader(r.query->statement(), QString::fromLatin1(kMainConnection), block);
+        const Report::BlockSource rows(reader);
+        QCOMPARE(Report::prepare(r.form->layout(), rows).dump(), whole);
+    }
+    QCOMPARE(selectValue(QStringLiteral("select count(*) from pg_cursors")).toInt(), 0);
+    QCOMPARE(selectValue(QStringLiteral("select now() = statement_timestamp()")).toBool(), true);
 }
 
 QTEST_MAIN(TestReportLayouts)

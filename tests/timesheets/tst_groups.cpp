@@ -168,6 +168,42 @@ private Q_SLOTS:
         form30->closeQueries();
     }
 
+    // Every row of a group carries the group's month amount of the kind, all
+    // workers together ("f_price_nom", the export's group total): the same as
+    // the group's records summed for that row alone; another month, another
+    // kind and another group stay out.
+    void groupAmounts_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("maintenance, December")
+            << 7777 << 12
+            << QStringList{QStringLiteral("Стеллажи|Андреев А.|дн.|200.00|200.00"),
+                           QStringLiteral("Шкафы|Андреев А.|дн.|2702.00|2702.00"),
+                           QStringLiteral("Шкафы|Андреев А.|ноч.|2702.00|2702.00"),
+                           QStringLiteral("Шкафы|Борисов Б.|дн.|2702.00|2702.00")};
+        QTest::newRow("average piecework, December")
+            << 7778 << 12 << QStringList{QStringLiteral("Стеллажи|Васильев В.|дн.|599.94|599.94")};
+        QTest::newRow("maintenance, January")
+            << 7777 << 1 << QStringList{QStringLiteral("Шкафы|Борисов Б.|дн.|751.25|751.25")};
+    }
+    void groupAmounts()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, month);
+        QFETCH(QStringList, rows);
+        const MonthRange m(month == 1 ? 2027 : 2026, month);
+        const QString perRow =
+            QStringLiteral("select q.s_nom, q.fio, q.s_night, q.f_price_nom, (select "
+                           "sum(coalesce(f3.cnt*f3.price,0))::numeric(20,2) from accounts_dep.fatigue f3 where "
+                           "f3.d_date<:d_date7 and f3.d_date>=:d_date8 and f3.id_nom=q.id_nom and f3.id_o=%1) from (%2) q "
+                           "order by q.s_nom, q.fio, q.s_night")
+                .arg(kind)
+                .arg(Timesheets::groupSheetSql(kind));
+        QCOMPARE(SheetRows::direct(perRow, m), rows);
+    }
+
     // The grids: a line naming each group, its rows in the query's order
     // and the bold "ИТОГО:" line with the group's sums; December's 31st in,
     // New Year's day out; a worker with day and night hours has two rows,

@@ -307,7 +307,7 @@ private Q_SLOTS:
 
     // A month-end killed with kill -9 while writing its files leaves its
     // half-filled work folder; the next run in that folder removes it. The
-    // real program is killed where the payroll timesheet, its eighth file,
+    // real program is killed where the payroll timesheet, its last file,
     // waits in its statement (the view it reads sleeps).
     void killedRunIsClearedByTheNext()
     {
@@ -330,6 +330,15 @@ private Q_SLOTS:
             QTest::qWait(10);
         const bool reached =
             program.state() == QProcess::Running && db.value(QStringLiteral("select count(*) ") + sleeping).toInt() > 0;
+        // The payroll timesheet is begun last; the files written beside it
+        // are finished while it waits.
+        const auto workFiles = [&] {
+            const QStringList work = QDir(dir.path()).entryList({QStringLiteral(".tabel-month-end-*")},
+                                                                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+            return work.isEmpty() ? 0 : int(QDir(dir.filePath(work[0])).entryList(QDir::Files).size());
+        };
+        while (reached && workFiles() < 12 && program.state() == QProcess::Running && clock.elapsed() < 60000)
+            QTest::qWait(10);
         program.kill();
         program.waitForFinished();
         db.exec(QStringLiteral("select pg_terminate_backend(pid, 10000) ") + sleeping);
@@ -339,9 +348,23 @@ private Q_SLOTS:
         const QStringList left = QDir(dir.path()).entryList({QStringLiteral(".tabel-month-end-*")},
                                                             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
         QCOMPARE(left.size(), 1);
-        QCOMPARE(QDir(dir.filePath(left[0])).entryList(QDir::Files).size(), 7); // the seven workbooks before the payroll's
+        QCOMPARE(QDir(dir.filePath(left[0])).entryList(QDir::Files).size(), 12); // every file but the payroll's
 
         QCOMPARE(MonthEnd::run(run(dir.path()), connected), 0);
+        QCOMPARE(visibleFiles(dir.path()), monthFiles(MonthRange(2026, 11)));
+    }
+
+    // The files are written side by side, each thread on a connection of
+    // its own; a server that takes no more connections leaves every file to
+    // the program's own connection, and the run is the same.
+    void writesOnTheOwnConnectionWhenNoMoreAreTaken()
+    {
+        const int open = db.value(QStringLiteral("select count(*) from pg_stat_activity where datname=current_database()")).toInt();
+        db.execAsSuperuser(QStringLiteral("alter database %1 connection limit %2").arg(db.name()).arg(open));
+        QTemporaryDir dir;
+        const int code = MonthEnd::run(run(dir.path()), connected);
+        db.execAsSuperuser(QStringLiteral("alter database %1 connection limit -1").arg(db.name()));
+        QCOMPARE(code, 0);
         QCOMPARE(visibleFiles(dir.path()), monthFiles(MonthRange(2026, 11)));
     }
 

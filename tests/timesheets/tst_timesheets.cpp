@@ -287,6 +287,31 @@ private Q_SLOTS:
         form27->closeQueries();
     }
 
+    // The years are read through the index, a skip from year to year: the
+    // same list as reading every hours sheet row, gaps, many rows of a year
+    // and rows without a year included.
+    void recordedYearsSkipped()
+    {
+        const auto years = [](const QString &sql) {
+            QStringList out;
+            QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(kMainConnection)));
+            if (!q.exec(sql))
+                qWarning() << q.lastError().text();
+            while (q.next())
+                out << (q.value(0).isNull() ? QStringLiteral("-") : q.value(0).toString());
+            return out;
+        };
+        const QString all = QStringLiteral("select distinct ht.year from accounts_dep.h_tabel ht where ht.year is not "
+                                           "null order by year");
+        QCOMPARE(years(Timesheets::yearsSql()), years(all));
+        db->exec(QStringLiteral("begin; insert into accounts_dep.h_tabel(w_id, smena, month, year, d1) values"
+                                "(%1, 1, 3, 2019, 1), (%1, 2, 3, 2019, 1), (%1, 1, 12, 2023, 1)").arg(a));
+        const QStringList expected{"2019", "2023", "2026", "2027"};
+        QCOMPARE(years(all), expected);
+        QCOMPARE(years(Timesheets::yearsSql()), expected);
+        db->exec(QStringLiteral("rollback"));
+    }
+
     // The export of each variant: the heading, the variant's columns, numbers as numbers.
     void moneyExport_data()
     {
