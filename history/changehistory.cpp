@@ -17,7 +17,7 @@ struct Title {
 
 // The names the window and the export show for what the database keeps:
 // "column" for every table, "table.column" where a table means another
-// thing by it, "action:…" and "kind:…".
+// thing by it, "action:…", "kind:…" and the account's group, "group:…".
 constexpr Title kTitles[] = {
     {"action:insert", u"Добавление"},
     {"action:update", u"Изменение"},
@@ -32,6 +32,10 @@ constexpr Title kTitles[] = {
     {"kind:accounts_dep.vid_oper", u"Виды операций"},
     {"kind:cmn_classifier.item", u"Номенклатурные группы"},
     {"kind:accounts_dep.h_tabel", u"Табель (часы)"},
+    {"group:tabel_full", u"Полный доступ"},
+    {"group:tabel_payroll", u"Бухгалтерия"},
+    {"group:tabel_master", u"Мастер"},
+    {"group:tabel_store", u"Кладовщик"},
     {"id", u"Номер"},
     {"data", u"Дата"},
     {"smena", u"Смена"},
@@ -151,7 +155,8 @@ QString whereOf(const Filter &f, QHash<QString, QVariant> &values)
 QString entryColumns()
 {
     return QStringLiteral(
-        "h.id, to_char(h.at, 'DD.MM.YYYY HH24:MI:SS') as at, h.account, coalesce(h.account_group, '') as account_group, "
+        "h.id, to_char(h.at, 'DD.MM.YYYY HH24:MI:SS') as at, h.account, "
+        "coalesce(:titles::jsonb ->> ('group:' || h.account_group), h.account_group, '') as account_group, "
         "coalesce(h.workstation, '') as workstation, coalesce(host(h.client_addr), 'локально') as address, "
         "coalesce(:titles::jsonb ->> ('action:' || h.action), h.action) as action, "
         "coalesce(:titles::jsonb ->> ('kind:' || h.table_name), h.table_name) as kind, h.row_key, "

@@ -186,6 +186,7 @@ private Q_SLOTS:
         QCOMPARE(entries.recordCount(), 2);
         QCOMPARE(entries.valueAt(1, QStringLiteral("action")).toString(), QStringLiteral("Изменение"));
         QCOMPARE(entries.valueAt(1, QStringLiteral("kind")).toString(), QStringLiteral("Позиции смен"));
+        QCOMPARE(entries.valueAt(1, QStringLiteral("account_group")).toString(), QStringLiteral("Полный доступ"));
         QCOMPARE(entries.valueAt(1, QStringLiteral("changed")).toString(), QStringLiteral("Количество, Рабочий"));
         QCOMPARE(entries.valueAt(1, QStringLiteral("worker")).toString(), QStringLiteral("18 Сидоров Семён Сергеевич"));
 
