@@ -84,15 +84,15 @@ TForm32::TForm32(QWidget *parent) : QDialog(parent)
     DBGrid1->setAccessibleName(QStringLiteral("Изменения"));
     DBGrid1->setColumns({{QStringLiteral("at"), QStringLiteral("Когда"), 150},
                          {QStringLiteral("account"), QStringLiteral("Пользователь"), 130},
-                         {QStringLiteral("account_group"), QStringLiteral("Группа"), 100},
-                         {QStringLiteral("workstation"), QStringLiteral("Рабочее место"), 140},
+                         {QStringLiteral("account_group"), QStringLiteral("Группа"), 125},
+                         {QStringLiteral("workstation"), QStringLiteral("Рабочее место"), 120},
                          {QStringLiteral("address"), QStringLiteral("Адрес"), 90},
                          {QStringLiteral("action"), QStringLiteral("Действие"), 110},
                          {QStringLiteral("kind"), QStringLiteral("Вид записи"), 120},
                          {QStringLiteral("row_key"), QStringLiteral("Запись"), 70},
-                         {QStringLiteral("worker"), QStringLiteral("Рабочий"), 150},
+                         {QStringLiteral("worker"), QStringLiteral("Рабочий"), 175},
                          {QStringLiteral("day"), QStringLiteral("Дата записи"), 80},
-                         {QStringLiteral("changed"), QStringLiteral("Изменены поля"), 200}});
+                         {QStringLiteral("changed"), QStringLiteral("Изменены поля"), 175}});
     DBGrid1->setDataset(&entries);
 
     DBGrid2 = new DBGrid(this);
