@@ -75,7 +75,7 @@ TForm19::TForm19(QWidget *parent) : QDialog(parent)
     TabSheet1 = tabs[0], TabSheet2 = tabs[1], TabSheet3 = tabs[2];
     DBGrid1 = grids[0], DBGrid2 = grids[1], DBGrid3 = grids[2];
 
-    Button1 = new QPushButton(QStringLiteral("Перестроить"), TabSheet1);
+    Button1 = new QPushButton(QStringLiteral("&Перестроить"), TabSheet1);
     Button1->setToolTip(QStringLiteral("Пересчитать часы месяца по сменам из позиций смен"));
     PB = new QProgressBar(TabSheet1);
     PB->setMinimum(1);
@@ -100,8 +100,8 @@ TForm19::TForm19(QWidget *parent) : QDialog(parent)
     Picker = new MonthPicker(MonthPicker::Years::Fixed, this);
     ComboBox1 = Picker->ComboBox1;
     ComboBox2 = Picker->ComboBox2;
-    Button6 = new QPushButton(QStringLiteral("Печать"), this);
-    Button5 = new QPushButton(QStringLiteral("Обновить"), this);
+    Button6 = new QPushButton(QStringLiteral("Пе&чать"), this);
+    Button5 = new QPushButton(QStringLiteral("&Обновить"), this);
     Button4 = new QPushButton(QStringLiteral("Выход"), this);
     for (QPushButton *b : {Button1, Button2, Button6, Button5, Button4})
         b->setAutoDefault(false);

@@ -89,8 +89,8 @@ TForm27::TForm27(QWidget *parent) : QDialog(parent)
 
     Button2 = new QPushButton(QStringLiteral("Excel"), this);
     Button2->setAccessibleName(QStringLiteral("Выгрузка в Excel"));
-    Button5 = new QPushButton(QStringLiteral("Обновить"), this);
-    Button3 = new QPushButton(QStringLiteral("Перестроить"), this);
+    Button5 = new QPushButton(QStringLiteral("&Обновить"), this);
+    Button3 = new QPushButton(QStringLiteral("&Перестроить"), this);
     Button3->setToolTip(QStringLiteral("Пересчитать часы хоз. работ и ср. сдельной за месяц из их записей"));
     PB = new QProgressBar(this);
     PB->setMinimum(1);

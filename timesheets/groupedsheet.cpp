@@ -31,7 +31,7 @@ GroupedSheetWindow::GroupedSheetWindow(QWidget *parent) : QDialog(parent)
 
     Button2 = new QPushButton(QStringLiteral("Excel"), this);
     Button2->setAccessibleName(QStringLiteral("Выгрузка в Excel"));
-    Button5 = new QPushButton(QStringLiteral("Обновить"), this);
+    Button5 = new QPushButton(QStringLiteral("&Обновить"), this);
     Button1 = new QPushButton(QStringLiteral("Выход"), this);
     for (QPushButton *b : {Button2, Button5, Button1})
         b->setAutoDefault(false);
