@@ -9,6 +9,7 @@
 #include "batch.h"
 #include "benchsupport.h"
 #include "connection.h"
+#include "dataset.h"
 #include "monthend.h"
 #include "report.h"
 
@@ -22,51 +23,24 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
-#include <dlfcn.h>
 #include <libpq-fe.h>
 #include <vector>
 #include <sys/resource.h>
 
-// Every statement the program sends goes through PQsendQuery (PQexec calls
-// it too); the executable exports it in front of libpq and keeps the texts
-// of the month-end's run.
+// The statements of the month-end's run, each with the connection it went
+// to, in the order they were sent; kept by the data layer's watcher.
 namespace {
 QMutex g_lock;
 bool g_recording = false;
-// The statements of each connection of the run, in the order they were sent.
-std::vector<std::pair<PGconn *, QByteArray>> g_statements;
-}
+std::vector<std::pair<QString, QByteArray>> g_statements;
 
-namespace {
-thread_local bool t_inExec = false;
-
-void record(PGconn *conn, const char *query)
+void record(const QString &connection, const QString &sql)
 {
     const QMutexLocker locker(&g_lock);
     if (g_recording)
-        g_statements.emplace_back(conn, query);
+        g_statements.emplace_back(connection, sql.toUtf8());
 }
 } // namespace
-
-extern "C" PGresult *PQexec(PGconn *conn, const char *query)
-{
-    using Fn = PGresult *(*)(PGconn *, const char *);
-    static const Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "PQexec"));
-    record(conn, query);
-    t_inExec = true;
-    PGresult *result = next(conn, query);
-    t_inExec = false;
-    return result;
-}
-
-extern "C" int PQsendQuery(PGconn *conn, const char *query)
-{
-    using Fn = int (*)(PGconn *, const char *);
-    static const Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "PQsendQuery"));
-    if (!t_inExec)
-        record(conn, query);
-    return next(conn, query);
-}
 
 namespace {
 
@@ -118,6 +92,7 @@ int main(int argc, char **argv)
     std::printf("month-end %02d.%d on %s, %d cores (load %s)\n", month, year, qPrintable(target.database),
                 QThread::idealThreadCount(), qPrintable(Bench::loadAverage()));
 
+    watchStatements(record);
     std::vector<double> programMs, programCpuMs;
     qint64 pdfBytes = 0;
     for (int run = 0; run < runs; ++run) {
@@ -155,13 +130,13 @@ int main(int argc, char **argv)
     // connection's statements in their order, one connection after the other.
     std::vector<QByteArray> replayed;
     {
-        std::vector<PGconn *> connections;
-        for (const auto &[conn, sql] : g_statements)
-            if (std::find(connections.begin(), connections.end(), conn) == connections.end())
-                connections.push_back(conn);
-        for (PGconn *c : connections)
-            for (const auto &[conn, sql] : g_statements)
-                if (conn == c)
+        QStringList connections;
+        for (const auto &[connection, sql] : g_statements)
+            if (!connections.contains(connection))
+                connections << connection;
+        for (const QString &c : connections)
+            for (const auto &[connection, sql] : g_statements)
+                if (connection == c)
                     replayed.push_back(sql);
     }
     PGconn *raw = Bench::rawConnection(target);

@@ -25,37 +25,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-#include <dlfcn.h>
 #include <libpq-fe.h>
 
-// Every statement the Qt driver sends goes through PQsendQuery or PQexec
-// (which calls PQsendQuery itself), one round trip each; the executable
-// exports both in front of libpq and counts them once.
+// The round trips of what is being measured: every statement the program
+// sends is one, and the data layer's watcher counts them.
 namespace {
 bool g_counting = false;
 int g_roundTrips = 0;
-thread_local bool t_inExec = false;
-}
-
-extern "C" PGresult *PQexec(PGconn *conn, const char *query)
-{
-    using Fn = PGresult *(*)(PGconn *, const char *);
-    static const Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "PQexec"));
-    if (g_counting)
-        ++g_roundTrips;
-    t_inExec = true;
-    PGresult *result = next(conn, query);
-    t_inExec = false;
-    return result;
-}
-
-extern "C" int PQsendQuery(PGconn *conn, const char *query)
-{
-    using Fn = int (*)(PGconn *, const char *);
-    static const Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "PQsendQuery"));
-    if (g_counting && !t_inExec)
-        ++g_roundTrips;
-    return next(conn, query);
 }
 
 namespace {
@@ -76,6 +52,10 @@ int main(int argc, char **argv)
 {
     Bench::useDisplayOrOffscreen();
     QApplication app(argc, argv);
+    watchStatements([](const QString &, const QString &) {
+        if (g_counting)
+            ++g_roundTrips;
+    });
     const Bench::Target target = Bench::targetFromArguments(QCoreApplication::arguments().mid(1));
     if (!Startup::createWindows({target.database, target.server}))
         return 1;
@@ -122,6 +102,20 @@ int main(int argc, char **argv)
 
     // Every save is a new position: another colour each time.
     int colour = 900000;
+    const auto newPosition = [&] {
+        ShiftEntry::Position q;
+        q.workerId = worker;
+        q.productId = product;
+        q.operationId = operation;
+        q.unitPrice = 12.345;
+        q.quantity = QStringLiteral("5");
+        q.defects = QStringLiteral("0");
+        q.hours = QStringLiteral("1");
+        q.colour = ++colour;
+        q.date = day;
+        q.shift = 1;
+        return q;
+    };
     const int runs = 40;
     int saves = 0;
     g_roundTrips = 0;
@@ -149,17 +143,7 @@ int main(int argc, char **argv)
     // Its two parts: the save with its checks, and the re-read of the list.
     int trips = 0;
     const double saveOnly = Bench::medianMs(runs, [&] {
-        ShiftEntry::Position q;
-        q.workerId = worker;
-        q.productId = product;
-        q.operationId = operation;
-        q.unitPrice = 12.345;
-        q.quantity = QStringLiteral("5");
-        q.defects = QStringLiteral("0");
-        q.hours = QStringLiteral("1");
-        q.colour = ++colour;
-        q.date = day;
-        q.shift = 1;
+        const ShiftEntry::Position q = newPosition();
         g_roundTrips = 0;
         g_counting = true;
         DataModule6->CheckDuplicate(ShiftEntry::duplicateSql(q), ShiftEntry::kDuplicateMessage);
@@ -179,16 +163,7 @@ int main(int argc, char **argv)
     });
 
     // The same statements straight through libpq.
-    ShiftEntry::Position p;
-    p.workerId = worker;
-    p.productId = product;
-    p.operationId = operation;
-    p.unitPrice = 12.345;
-    p.quantity = QStringLiteral("5");
-    p.defects = QStringLiteral("0");
-    p.hours = QStringLiteral("1");
-    p.date = day;
-    p.shift = 1;
+    ShiftEntry::Position p = newPosition();
     // The statements as the data layer sends them, their values written in.
     const auto text = [](const Statement &statement) { return withParameters(statement.sql, statement.params); };
     const QString where = QStringLiteral(" where w_id=%1 and smena=1 and month=%2 and year=%3").arg(worker).arg(day.month()).arg(day.year());
@@ -197,7 +172,7 @@ int main(int argc, char **argv)
     const QString listSql = Bench::positional(shiftListSql(1), &listParams);
     int rawStatements = 0;
     const double directSave = Bench::medianMs(runs, [&] {
-        p.colour = ++colour;
+        p = newPosition();
         const QStringList statements{
             text(ShiftEntry::duplicateSql(p)), QStringLiteral("begin"), lock, text(ShiftEntry::duplicateSql(p)),
             text(ShiftEntry::insertSql(p, Clock::today())), lock, text(HoursSheet::rowCountSql(worker, 1, day)),
@@ -252,17 +227,7 @@ int main(int argc, char **argv)
         }
     };
     const auto timedSave = [&] {
-        ShiftEntry::Position q;
-        q.workerId = worker;
-        q.productId = product;
-        q.operationId = operation;
-        q.unitPrice = 12.345;
-        q.quantity = QStringLiteral("5");
-        q.defects = QStringLiteral("0");
-        q.hours = QStringLiteral("1");
-        q.colour = ++colour;
-        q.date = day;
-        q.shift = 1;
+        const ShiftEntry::Position q = newPosition();
         DataModule6->CheckDuplicate(ShiftEntry::duplicateSql(q), ShiftEntry::kDuplicateMessage);
         ShiftEntry::save(q, std::nullopt, Clock::today());
     };

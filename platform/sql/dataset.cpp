@@ -29,6 +29,16 @@ QString actualConnection(const QString &name)
     return name;
 }
 
+StatementWatcher g_watcher;
+
+// Sends one statement and waits for its result, in sight of the watcher.
+PGresult *send(PGconn *conn, const QString &connection, const QString &sql, const QByteArray &text)
+{
+    if (g_watcher)
+        g_watcher(actualConnection(connection), sql);
+    return PQexec(conn, text.constData());
+}
+
 QSqlDatabase connectionByName(const QString &name)
 {
     QSqlDatabase db = QSqlDatabase::database(actualConnection(name), false);
@@ -134,7 +144,7 @@ PGresult *runStatement(const QString &connection, const QString &sql, Retry retr
     const PGTransactionStatusType before = PQtransactionStatus(conn);
     const bool inTransaction = before == PQTRANS_INTRANS || before == PQTRANS_INERROR;
     const QByteArray text = sql.toUtf8();
-    PGresult *result = PQexec(conn, text.constData());
+    PGresult *result = send(conn, connection, sql, text);
     if (!failed(result))
         return result;
     if (PQstatus(conn) == CONNECTION_OK)
@@ -150,7 +160,7 @@ PGresult *runStatement(const QString &connection, const QString &sql, Retry retr
         throwLost(retry == Retry::ReadOnly ? DbLost::NoServer : DbLost::MaybeNotSaved, sql, conn);
     if (retry != Retry::ReadOnly)
         throwLost(DbLost::MaybeNotSaved, sql);
-    result = PQexec(conn, text.constData());
+    result = send(conn, connection, sql, text);
     if (!failed(result))
         return result;
     if (PQstatus(conn) != CONNECTION_OK) {
@@ -675,6 +685,11 @@ int Command::execute()
     return result.affectedRows();
 }
 
+void watchStatements(StatementWatcher watcher)
+{
+    g_watcher = std::move(watcher);
+}
+
 QVariant selectValue(const QString &sql, const QString &connection)
 {
     const ResultRows result(runStatement(connection, sql, readsOnly(sql) ? Retry::ReadOnly : Retry::Never));
@@ -725,7 +740,7 @@ Transaction::~Transaction()
     PGconn *conn = handle.isValid() ? *static_cast<PGconn *const *>(handle.data()) : nullptr;
     // A lost session has rolled back by itself; the next statement makes a new one.
     if (conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE)
-        PQclear(PQexec(conn, "rollback"));
+        PQclear(send(conn, m_connection, QStringLiteral("rollback"), QByteArrayLiteral("rollback")));
 }
 
 void Transaction::commit()

@@ -260,6 +260,15 @@ private:
     QHash<QString, QVariant> m_params;
 };
 
+// Sees every statement the program sends to a server, as it is sent (a
+// statement sent again after a reconnect is seen again), with the name of
+// the connection it goes to: benchmarks count a save's round trips or keep a
+// month-end's statements to replay them. Called on the sending thread, so a
+// watcher of work done side by side guards its own state. Set before the
+// work starts; none (an empty function) by default.
+using StatementWatcher = std::function<void(const QString &connection, const QString &sql)>;
+void watchStatements(StatementWatcher watcher);
+
 // Runs one statement on a connection and hands back the first column of its
 // first row (invalid when no row). Throws DbError.
 QVariant selectValue(const QString &sql, const QString &connection = QString::fromLatin1(kMainConnection));

@@ -259,6 +259,33 @@ private Q_SLOTS:
         QCOMPARE(db.value(QStringLiteral("select count(*) from names where id=10")).toInt(), 0);
     }
 
+    // The watcher sees every statement as the server gets it (values written
+    // in), once, with its connection: what a transaction sends around its
+    // statements too, a failed statement and the rollback after it.
+    void watcherSeesEveryStatementOnce()
+    {
+        QStringList seen;
+        watchStatements([&](const QString &connection, const QString &sql) {
+            seen << connection + QStringLiteral(": ") + sql;
+        });
+        const ScopeGuard stop([] { watchStatements({}); });
+        Dataset d;
+        d.setSql(QStringLiteral("select fio from names where id = :id"));
+        d.setParam(QStringLiteral("id"), 2);
+        d.open();
+        Transaction::run([] { Command(QStringLiteral("update names set naimen = naimen where id = 3")).execute(); });
+        try {
+            Transaction tx;
+            Command(QStringLiteral("insert into nosuchtable values (1)")).execute();
+        } catch (const DbError &) {
+        }
+        const QString main = QString::fromLatin1(kMainConnection) + QStringLiteral(": ");
+        QCOMPARE(seen, QStringList({main + QStringLiteral("select fio from names where id = 2"), main + QStringLiteral("begin"),
+                                    main + QStringLiteral("update names set naimen = naimen where id = 3"),
+                                    main + QStringLiteral("commit"), main + QStringLiteral("begin"),
+                                    main + QStringLiteral("insert into nosuchtable values (1)"), main + QStringLiteral("rollback")}));
+    }
+
     // A unit of work that the server cancels for another workstation's sake
     // runs once more from its start; cancelled again, the user reads why in
     // Russian and nothing of it is written. Other errors are not run again.
