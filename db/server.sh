@@ -68,7 +68,9 @@ EOF
     exit 2
 }
 
-as_pg() { runuser -u postgres -- "$@"; }
+# A program as the postgres user, from / (the caller's folder, and the
+# checkout's files, may be closed to that user: scripts reach it on stdin).
+as_pg() { (cd / && runuser -u postgres -- "$@"); }
 
 parse_options() {
     while [[ $# -gt 0 ]]; do
@@ -76,13 +78,13 @@ parse_options() {
         case "$1" in
             --name) NAME="$2" ;;
             --port) PORT="$2" ;;
-            --data) DATA="$2" ;;
-            --repo) REPO="$2" ;;
-            --log) LOGFILE="$2" ;;
+            --data) DATA="$(realpath -m -- "$2")" ;;
+            --repo) REPO="$(realpath -m -- "$2")" ;;
+            --log) LOGFILE="$(realpath -m -- "$2")" ;;
             --listen) LISTEN="$2" ;;
             --network) NETWORK="$2" ;;
-            --cert) CERT="$2" ;;
-            --key) KEY="$2" ;;
+            --cert) CERT="$(realpath -m -- "$2")" ;;
+            --key) KEY="$(realpath -m -- "$2")" ;;
             --db) DB="$2" ;;
             --owner) OWNER="$2" ;;
             --password) PASSWORD="$2" ;;
@@ -355,7 +357,7 @@ ensure_database() {
             <<<"create database :\"db\" owner :\"o\" template template0 encoding 'UTF8'"
         # The schema is the owner's, loaded in one transaction: all or nothing.
         if ! as_pg psql -X -q -v ON_ERROR_STOP=1 -1 -h "$SOCKET_DIR" -p "$PORT" -U postgres -d "$DB" \
-                -c "set role \"$OWNER\"" -f "$SCRIPT_DIR/schema.sql" >/dev/null; then
+                -c "set role \"$OWNER\"" -f - <"$SCRIPT_DIR/schema.sql" >/dev/null; then
             su_psql -d postgres -v db="$DB" <<<'drop database :"db"'
             die "схема не загрузилась; база $DB удалена, исправьте ошибку и запустите снова"
         fi
@@ -364,14 +366,14 @@ ensure_database() {
     # The change history (the owner's triggers and table; idempotent).
     if [[ -f "$SCRIPT_DIR/history.sql" ]]; then
         as_pg psql -X -q -v ON_ERROR_STOP=1 -1 -h "$SOCKET_DIR" -p "$PORT" -U postgres -d "$DB" \
-            -c "set role \"$OWNER\"" -f "$SCRIPT_DIR/history.sql" >/dev/null \
+            -c "set role \"$OWNER\"" -f - <"$SCRIPT_DIR/history.sql" >/dev/null \
             || die "history.sql не выполнен; история изменений в базе не изменена"
     fi
     # The database's own roles and rights, when the kit has them. The file
     # grants what is missing and changes nothing else.
     if [[ -f "$SCRIPT_DIR/roles.sql" ]]; then
         as_pg psql -X -q -v ON_ERROR_STOP=1 -1 -h "$SOCKET_DIR" -p "$PORT" -U postgres -d "$DB" \
-            -f "$SCRIPT_DIR/roles.sql" >/dev/null || die "roles.sql не выполнен; права в базе не изменены"
+            -f - <"$SCRIPT_DIR/roles.sql" >/dev/null || die "roles.sql не выполнен; права в базе не изменены"
     fi
 }
 
