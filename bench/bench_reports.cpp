@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <libpq-fe.h>
 
@@ -42,6 +43,17 @@ int main(int argc, char **argv)
     PeriodReports::setPeriod(query, r.dateParameters, from, to);
     const int runs = 3;
 
+    // What the report button does: the pages laid out while the rows come
+    // from the server.
+    const double reportMs = Bench::medianMs(runs, [&] {
+        r.form->releasePages();
+        PeriodReports::prepare(r, from, to, PeriodReports::AllProducts);
+    });
+    const int pages = r.form->document().pageCount();
+    r.form->releasePages();
+    const double peakAfterReport = Bench::peakMemoryMiB();
+
+    // The query alone, read whole through the program's data layer.
     const double queryMs = Bench::medianMs(runs, [&] {
         query.close();
         query.open();
@@ -53,14 +65,11 @@ int main(int argc, char **argv)
     for (const QString &n : names)
         values << (n.mid(4).toInt() % 2 ? from : to).toString(Qt::ISODate);
 
-    // What the report button does: query opened, pages laid out.
-    const double reportMs = Bench::medianMs(runs, [&] { PeriodReports::prepare(r, from, to, PeriodReports::AllProducts); });
     // The laying out alone, over the open query.
     const double prepareOnlyMs = Bench::medianMs(runs, [&] { r.form->prepare(); });
-    const int pages = r.form->document().pageCount();
     const int rows = query.recordCount();
     query.close();
-    const double peakAfterReport = Bench::peakMemoryMiB();
+    r.form->releasePages();
     const double libpqMs = Bench::medianMs(runs, [&] { Bench::rawQuery(raw, sql, values); });
 
     // The statement with eight sub-selects per result row, which the
@@ -79,9 +88,10 @@ int main(int argc, char **argv)
     std::printf("  per-row sub-selects, libpq   %10.0f   (one run)\n", perRowMs);
     std::printf("  query, program (ms)          %10.0f\n", queryMs);
     std::printf("  laying out the pages (ms)    %10.0f\n", prepareOnlyMs);
-    std::printf("  query and pages (ms)         %10.0f   %.2f x the query\n", reportMs, reportMs / queryMs);
-    std::printf("  peak memory, query (MiB)     %10.0f\n", peakAfterQuery);
+    std::printf("  query and pages (ms)         %10.0f   %.2f x the query (the pages laid out as the rows come)\n",
+                reportMs, reportMs / queryMs);
     std::printf("  peak memory, report (MiB)    %10.0f\n", peakAfterReport);
+    std::printf("  peak memory, query read whole and laid out (MiB) %4.0f\n", std::max(peakAfterQuery, Bench::peakMemoryMiB()));
 
     // The statement's plan on this database.
     {

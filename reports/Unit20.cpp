@@ -161,10 +161,12 @@ QString TForm20::perRowSql()
 
 namespace {
 
-// One of the worker's sums of maintenance records, with its own period.
+// One of the worker's sums of maintenance records, with its own period,
+// rounded as each sub-select of the per-row statement rounds its own.
 QString workerSum(const char *name, const char *what, int kind, int night, int fromParam)
 {
-    return QStringLiteral("sum(%1) filter (where f.d_date<:data%2 and f.d_date>=:data%3 and f.id_o=%4 and f.i_night=%5) as %6")
+    return QStringLiteral("coalesce(sum(%1) filter (where f.d_date<:data%2 and f.d_date>=:data%3 and f.id_o=%4 "
+                          "and f.i_night=%5),0)::numeric(20,2) as %6")
         .arg(QLatin1String(what))
         .arg(fromParam + 1)
         .arg(fromParam)
@@ -187,37 +189,49 @@ QString TForm20::perWorkerSql()
     QStringList sumColumns, outColumns, starts, ends;
     for (const Sum &sum : sums) {
         sumColumns << workerSum(sum.name, sum.what, sum.kind, sum.night, sum.fromParam);
-        // One worker per result row, so max() is the worker's sum; cast as
-        // each sub-select casts its own, so the texts agree.
-        outColumns << QStringLiteral("coalesce(max(f.%1),0)::numeric(20,2) as %1").arg(QLatin1String(sum.name));
+        outColumns << QStringLiteral("w.") + QLatin1String(sum.name);
         starts << QStringLiteral(":data%1::date").arg(sum.fromParam);
         ends << QStringLiteral(":data%1::date").arg(sum.fromParam + 1);
     }
-    // The positions are first summed per worker, product, operation and
-    // colour over integer keys; the worker's maintenance sums, one pass over
-    // the period's records grouped by worker, are joined to those; then the
-    // rows are grouped as the report groups them, in the order it prints
-    // them, so one sort of the texts serves both.
+    // Worker by worker, in the order the report prints them: the numbers of
+    // the workers with positions come from the index of positions by
+    // worker (one step per number, whatever the years of history), each
+    // worker's maintenance sums are computed once, and his positions of the
+    // period are summed per mark, kind, stage and colour. Marks and kinds
+    // are sorted by their rank among their own kind (two products of one mark
+    // share it, and so their rows), so that only the small dictionaries
+    // compare texts. The first rows leave the server while later workers are
+    // still being summed, so the pages are laid out meanwhile.
     return QStringLiteral(
-               "select s_caption fio, s.w_id tab_no, izdel.marka, vid_oper.vid, oper.naimen, "
-               "sum(s.t)::bigint as sum_time, sum(s.k)::numeric(20,2) as kolvo, sum(s.b)::bigint as brk, "
-               "sum(s.m)::numeric(20,2) as summa, s.color, sum(s.p)::numeric(20,2) as s_prize, ")
+               "with recursive ids(w) as (select min(w_id) from accounts_dep.smena union all "
+               "select (select min(n.w_id) from accounts_dep.smena n where n.w_id>ids.w) from ids where ids.w is not null) "
+               "select w.fio, w.w as tab_no, s.marka, s.vid, s.naimen, s.t::bigint as sum_time, "
+               "s.k::numeric(20,2) as kolvo, s.b::bigint as brk, s.m::numeric(20,2) as summa, s.color, "
+               "s.p::numeric(20,2) as s_prize, ")
         + outColumns.join(QStringLiteral(", "))
         + QStringLiteral(
               ", (select coalesce(sum(f.cnt*f.price),0)::numeric(20,2) f_sum7_all from accounts_dep.fatigue f where "
               "f.d_date<:data20 and f.d_date>=:data19 and f.id_o=7777), "
               "(select coalesce(sum(f.cnt*f.price),0)::numeric(20,2) f_sum8_all from accounts_dep.fatigue f where "
               "f.d_date<:data22 and f.d_date>=:data21 and f.id_o=7778) "
-              "from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,"
-              "(select w_id, i_id, o_id, color, sum(time) as t, sum(kol_vo) as k, sum(brak) as b, "
-              "sum((kol_vo-brak)*cena) as m, sum(prize*(kol_vo-brak)*cena/100) as p from accounts_dep.smena "
-              "where data<:data10 and data>=:data9 group by w_id, i_id, o_id, color) s "
-              "left join (select f.id_p, ")
+              "from (select person.s_caption fio, ids.w, f.* from ids "
+              "join cmn_contractor.person person on person.s_code::integer=ids.w "
+              "cross join lateral (select ")
         + sumColumns.join(QStringLiteral(", "))
-        + QStringLiteral(" from accounts_dep.fatigue f where f.id_o in (7777, 7778) and f.d_date>=least(")
+        + QStringLiteral(" from accounts_dep.fatigue f where f.id_p=ids.w and f.id_o in (7777, 7778) and f.d_date>=least(")
         + starts.join(QStringLiteral(", ")) + QStringLiteral(") and f.d_date<greatest(") + ends.join(QStringLiteral(", "))
-        + QStringLiteral(") group by f.id_p) f on f.id_p=s.w_id, accounts_dep.vid_oper "
-                         "where s.o_id=oper.id and s.w_id=s_code::integer and s.i_id=izdel.id and oper.vid=vid_oper.id "
-                         "group by fio, marka, vid_oper.vid, oper.naimen, s.color, s.w_id "
-                         "order by fio, s.w_id, marka, vid_oper.vid, oper.naimen");
+        + QStringLiteral(
+              ")) f where exists (select 1 from accounts_dep.smena n where n.w_id=ids.w and n.data<:data10 and n.data>=:data9) "
+              "order by 1, 2) w "
+              "cross join lateral (select i.r as ir, o.r as vr, i.marka, o.vid, o.naimen, smena.color, "
+              "sum(smena.time) as t, sum(smena.kol_vo) as k, sum(smena.brak) as b, "
+              "sum((smena.kol_vo-smena.brak)*smena.cena) as m, sum(smena.prize*(smena.kol_vo-smena.brak)*smena.cena/100) as p "
+              "from accounts_dep.smena "
+              "join (select izdel.id, izdel.marka, dense_rank() over (order by izdel.marka) r from accounts_dep.izdel) i "
+              "on i.id=smena.i_id "
+              "join (select oper.id, oper.naimen, v.vid, v.r from accounts_dep.oper join (select vid_oper.id, vid_oper.vid, "
+              "dense_rank() over (order by vid_oper.vid) r from accounts_dep.vid_oper) v on v.id=oper.vid) o on o.id=smena.o_id "
+              "where smena.w_id=w.w and smena.data<:data10 and smena.data>=:data9 "
+              "group by i.r, o.r, o.naimen, smena.color, i.marka, o.vid order by i.r, o.r, o.naimen, smena.color) s "
+              "order by w.fio, w.w, s.ir, s.vr, s.naimen, s.color");
 }

@@ -20,9 +20,10 @@ public:
     // them: every row runs eight sub-selects over the maintenance records
     // of its worker.
     static QString perRowSql();
-    // The same rows, the same columns and order (what w_Report runs): the
-    // worker's eight sums are computed once per worker and joined, the
-    // positions summed over integer keys before they are grouped by name.
+    // The same rows, the same columns and order (what w_Report runs),
+    // worker after worker: each worker's eight sums are computed once, his
+    // positions summed per mark, kind, stage and colour, and his rows sent
+    // before the next worker's are summed.
     static QString perWorkerSql();
     Report::Element *QRLabel1; // the title
 };

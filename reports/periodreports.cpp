@@ -118,8 +118,8 @@ void open(const ReportRun &r, const QDate &from, const QDate &to, int productKin
 
 void prepare(const ReportRun &r, const QDate &from, const QDate &to, int productKind)
 {
-    open(r, from, to, productKind);
-    r.form->prepare();
+    bind(r, from, to, productKind);
+    r.form->prepareFromServer();
 }
 
 QString productExportSql()

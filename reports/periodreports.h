@@ -40,14 +40,16 @@ void setProductKind(Dataset &query, int productKind);
 // Title prefix, the two dates as DD.MM.YYYY joined by " по ".
 QString title(const QString &prefix, const QDate &from, const QDate &to);
 
-// Closes the report's query, sets its dates and filter, opens it, writes the
-// title and prepares the pages. The query stays open for the preview; the
-// caller closes it. Throws DbError when the query cannot be opened.
+// Closes the report's query, sets its dates and filter, writes the title and
+// prepares the pages, laid out while the rows come from the server
+// (ReportForm::prepareFromServer); a filtered query is opened for it and
+// stays open, the caller closes it. Throws DbError when the rows cannot be
+// read.
 void prepare(const ReportRun &report, const QDate &from, const QDate &to, int productKind);
-// The same without laying out the pages (they are laid out as they are
-// written, ReportForm::writePdf).
+// Closes the query, sets its dates, filter and title and opens it, without
+// laying out the pages.
 void open(const ReportRun &report, const QDate &from, const QDate &to, int productKind);
-// The same without opening the query either: its dates, filter and title.
+// The same without opening the query: its dates, filter and title.
 void bind(const ReportRun &report, const QDate &from, const QDate &to, int productKind);
 
 // The product summary export's query.

@@ -11,6 +11,19 @@ const Report::Document &ReportForm::prepare()
     return m_document;
 }
 
+const Report::Document &ReportForm::prepareFromServer()
+{
+    if (m_query->isOpen() || m_query->isFiltered()) {
+        if (!m_query->isOpen())
+            m_query->open();
+        return prepare();
+    }
+    m_document = Report::Document();
+    BlockReader reader(m_query->statement(), m_query->connectionName());
+    m_document = Report::prepare(m_layout, Report::BlockSource(reader));
+    return m_document;
+}
+
 bool ReportForm::writePdf(const QString &fileName, QString *error)
 {
     m_document = Report::Document();

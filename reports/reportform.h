@@ -8,7 +8,8 @@ class Dataset;
 
 // What the five printed layouts have in common: each owns its query and a
 // layout of bands; the caller fills the query's parameters, sets its filter,
-// writes the title, opens the query, then prepares and previews.
+// writes the title, then prepares (from the open query, or straight from the
+// server) and previews.
 class ReportForm : public QObject
 {
     Q_OBJECT
@@ -18,6 +19,11 @@ public:
     // Lays out every page from the open query (its rows as its filter lets
     // them through; a closed query prints as an empty one).
     const Report::Document &prepare();
+    // Lays out every page as prepare() does, from the query's statement
+    // read a block at a time while the pages are laid out (the query stays
+    // closed and holds no rows); a filtered query is opened and laid out
+    // by prepare(). Throws DbError.
+    const Report::Document &prepareFromServer();
     // What the preview window shows: the title and whether it opens on the
     // whole page rather than the page's width.
     QString title() const;

@@ -39,6 +39,15 @@ PGresult *send(PGconn *conn, const QString &connection, const QString &sql, cons
     return PQexec(conn, text.constData());
 }
 
+// Sends one statement without waiting for its result, in sight of the
+// watcher; false when it could not be sent.
+bool sendWithoutWaiting(PGconn *conn, const QString &connection, const QString &sql)
+{
+    if (g_watcher)
+        g_watcher(actualConnection(connection), sql);
+    return PQsendQuery(conn, sql.toUtf8().constData()) == 1;
+}
+
 QSqlDatabase connectionByName(const QString &name)
 {
     QSqlDatabase db = QSqlDatabase::database(actualConnection(name), false);
@@ -749,27 +758,59 @@ void Transaction::commit()
     PQclear(runStatement(m_connection, QStringLiteral("commit"), Retry::Commit));
 }
 
+namespace {
+QString fetchText(int rows)
+{
+    return QStringLiteral("fetch forward %1 from tabel_rows").arg(rows);
+}
+// How many rows are used between two looks at what the server has sent.
+constexpr int kRowsBetweenReads = 256;
+} // namespace
+
 BlockReader::BlockReader(const Statement &statement, const QString &connection, int blockRows)
     : m_connection(connection), m_blockRows(std::max(1, blockRows))
 {
     PQclear(runStatement(m_connection, QStringLiteral("begin transaction read only"), Retry::ReadOnly));
     m_open = true;
-    // The whole result is read: the plan for all of it, not for its first rows.
-    PQclear(runStatement(m_connection, QStringLiteral("set local cursor_tuple_fraction = 1"), Retry::Never));
-    PQclear(runStatement(m_connection,
-                         QStringLiteral("declare tabel_rows no scroll cursor for ") + withParameters(statement.sql, statement.params),
-                         Retry::Never));
-    fetch();
-    for (int c = 0; c < m_current->columnCount(); ++c)
-        m_fields << m_current->columnName(c);
+    try {
+        m_conn = handleOf(m_connection);
+        // The whole result is read: the plan for all of it, not for its first rows.
+        PQclear(runStatement(m_connection, QStringLiteral("set local cursor_tuple_fraction = 1"), Retry::Never));
+        PQclear(runStatement(m_connection,
+                             QStringLiteral("declare tabel_rows no scroll cursor for ")
+                                 + withParameters(statement.sql, statement.params),
+                             Retry::Never));
+        fetch();
+        for (int c = 0; c < m_current->columnCount(); ++c)
+            m_fields << m_current->columnName(c);
+    } catch (const DbError &) {
+        // A statement refused leaves no transaction behind on the connection.
+        end();
+        throw;
+    }
 }
 
 BlockReader::~BlockReader()
+{
+    end();
+}
+
+void BlockReader::end()
 {
     m_current.reset();
     m_previous.reset();
     if (!m_open)
         return;
+    m_open = false;
+    // A block asked for and not needed any more is read to its end first:
+    // the connection takes the next statement only then.
+    if (m_asked) {
+        try {
+            PQclear(takeNext());
+        } catch (const DbError &) {
+            // Refused or lost: the rollback below ends what is left.
+        }
+    }
     try {
         PQclear(runStatement(m_connection, QStringLiteral("rollback"), Retry::Never));
     } catch (const DbError &) {
@@ -777,10 +818,32 @@ BlockReader::~BlockReader()
     }
 }
 
+void BlockReader::askForNext()
+{
+    if (!sendWithoutWaiting(m_conn, m_connection, fetchText(m_blockRows)))
+        throwLost(DbLost::NoServer, fetchText(m_blockRows), m_conn);
+    m_asked = true;
+}
+
+pg_result *BlockReader::takeNext()
+{
+    m_asked = false;
+    PGresult *result = PQgetResult(m_conn); // waits for the whole block
+    for (PGresult *after; (after = PQgetResult(m_conn));)
+        PQclear(after);
+    if (result && !failed(result))
+        return result;
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        PQclear(result);
+        throwLost(DbLost::NoServer, fetchText(m_blockRows), m_conn);
+    }
+    throwServerError(m_conn, result, fetchText(m_blockRows));
+}
+
 bool BlockReader::fetch()
 {
-    auto block = std::make_unique<ResultRows>(
-        runStatement(m_connection, QStringLiteral("fetch forward %1 from tabel_rows").arg(m_blockRows), Retry::Never));
+    auto block = std::make_unique<ResultRows>(m_asked ? takeNext()
+                                                      : runStatement(m_connection, fetchText(m_blockRows), Retry::Never));
     if (m_current) {
         m_previousFirst = m_first;
         m_first += m_current->rowCount();
@@ -789,6 +852,8 @@ bool BlockReader::fetch()
     m_current = std::move(block);
     if (m_current->rowCount() < m_blockRows)
         m_done = true;
+    else
+        askForNext(); // computed by the server while this block is used
     return m_current->rowCount() > 0;
 }
 
@@ -798,6 +863,10 @@ bool BlockReader::hasRow(int row)
         if (m_done || !fetch())
             return false;
     }
+    // Take in what the server has sent of the next block so far, so that it
+    // never waits for room to send more.
+    if (m_asked && (row - m_first) % kRowsBetweenReads == 0)
+        PQconsumeInput(m_conn);
     return row >= (m_previous ? m_previousFirst : m_first);
 }
 

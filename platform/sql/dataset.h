@@ -13,6 +13,7 @@
 #include <type_traits>
 
 struct pg_result;
+struct pg_conn;
 
 // The rows of one statement as the server sent them: kept as they are and
 // turned into values only when a value is asked for.
@@ -74,6 +75,11 @@ struct Statement {
 // rows come from one snapshot, in a read-only transaction of their own on
 // the connection, which ends with the reader. Values as a Dataset gives
 // them. Throws DbError.
+//
+// While the reader's rows are being used the server already computes and
+// sends the next block: the program and the server work at the same time,
+// and a statement that sends its first rows early is read in little more
+// than the time of the slower of the two.
 class BlockReader
 {
 public:
@@ -91,9 +97,14 @@ public:
 
 private:
     bool fetch();
+    void askForNext();
+    void end();
+    pg_result *takeNext();
 
     QString m_connection;
+    pg_conn *m_conn = nullptr;
     int m_blockRows;
+    bool m_asked = false;    // the next block is asked for and not yet taken
     QStringList m_fields;
     std::unique_ptr<ResultRows> m_current, m_previous;
     int m_first = 0;         // row number of the current block's first row

@@ -286,6 +286,48 @@ private Q_SLOTS:
                                     main + QStringLiteral("insert into nosuchtable values (1)"), main + QStringLiteral("rollback")}));
     }
 
+    // Rows read a block at a time (the next block computed by the server
+    // while the current one is used) come in order, whole; however the
+    // reading ends (read through, given up half-way, refused in a later
+    // block or at once), it leaves neither cursor nor transaction behind, and
+    // the connection goes on working.
+    void blockReaderLeavesNothingOpen_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("rowsRead");  // before the reader is let go
+        QTest::addColumn<QString>("ids");   // read, in order
+        QTest::addColumn<bool>("refused");
+        const QString all = QStringLiteral("select id, fio from names where id <= 5 order by id");
+        QTest::newRow("read through") << all << 5 << QStringLiteral("1 2 3 4 5") << false;
+        QTest::newRow("given up after the first row") << all << 1 << QStringLiteral("1") << false;
+        QTest::newRow("refused in a later block")
+            << QStringLiteral("select id, 10 / (id - 4) from generate_series(1, 5) id") << 5
+            << QStringLiteral("1 2") << true;
+        QTest::newRow("refused at once") << QStringLiteral("select nosuch from names") << 5 << QString() << true;
+    }
+
+    void blockReaderLeavesNothingOpen()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, rowsRead);
+        QFETCH(QString, ids);
+        QFETCH(bool, refused);
+        QStringList read;
+        bool thrown = false;
+        try {
+            BlockReader reader(Statement{sql, {}}, QString::fromLatin1(kMainConnection), 2);
+            for (int row = 0; row < rowsRead && reader.hasRow(row); ++row)
+                read << reader.value(row, 0).toString();
+        } catch (const DbError &e) {
+            thrown = true;
+            QVERIFY(!e.message().isEmpty());
+        }
+        QCOMPARE(thrown, refused);
+        QCOMPARE(read.join(QLatin1Char(' ')), ids);
+        QCOMPARE(selectValue(QStringLiteral("select count(*) from pg_cursors")).toInt(), 0);
+        QCOMPARE(selectValue(QStringLiteral("select now() = statement_timestamp()")).toBool(), true);
+    }
+
     // A unit of work that the server cancels for another workstation's sake
     // runs once more from its start; cancelled again, the user reads why in
     // Russian and nothing of it is written. Other errors are not run again.

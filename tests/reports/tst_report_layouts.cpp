@@ -552,7 +552,7 @@ void TestReportLayouts::batch()
                      && text.contains(QStringLiteral("Петров П.П.")) && text.contains(QStringLiteral("3084,57")),
                  qPrintable(text));
     } else {
-        const QString strings = commandOutput(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/sharedStrings.xml")});
+        const QString strings = commandOutput(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/*.xml")});
         QVERIFY2(strings.contains(QStringLiteral("Наименование")) && strings.contains(QStringLiteral("Покраска (грунт)"))
                      && strings.contains(QStringLiteral("Заготовки")) && !strings.contains(QStringLiteral("Готовая продукция")),
                  qPrintable(strings));
@@ -605,8 +605,8 @@ void TestReportLayouts::rowsReadInBlocks()
     QFETCH(Kind, kind);
     QFETCH(int, block);
     const PeriodReports::ReportRun r = PeriodReports::report(kind);
-    PeriodReports::prepare(r, ReportFixture::from(), ReportFixture::to(), PeriodReports::AllProducts);
-    const QString whole = r.form->document().dump();
+    PeriodReports::open(r, ReportFixture::from(), ReportFixture::to(), PeriodReports::AllProducts);
+    const QString whole = r.form->prepare().dump();
     QVERIFY(r.query->recordCount() > 3);
     r.query->close();
     r.form->releasePages();

@@ -361,10 +361,13 @@ void TestSummaryReports::amountsPastAHundredMillion()
 
     Msg::Recorder boxes;
     const PeriodReports::ReportRun r = PeriodReports::report(kind);
-    QStringList shown; // the period's rows, while the preview is up
+    QStringList shown; // the period's rows of the report's statement, while the preview is up
     Modal::Scope scope([&](QDialog *) {
-        for (int row = 0; row < r.query->recordCount(); ++row)
-            shown << r.query->valueAt(row, field).toString();
+        Dataset rows;
+        rows.setStatement(r.query->statement());
+        rows.open();
+        for (int row = 0; row < rows.recordCount(); ++row)
+            shown << rows.valueAt(row, field).toString();
         return 0;
     });
     const QHash<QString, void (TForm18::*)()> buttons{{QStringLiteral("Button1"), &TForm18::Button1Click},
