@@ -119,17 +119,28 @@ struct PagePainter::Private
     // ellipsis, so that the reader sees that something is missing.
     Shaped shape(const QString &text, int style, double inner) const
     {
-        const TextStyle &s = document.styles[style];
-        QFont font = fonts[style];
-        QString shown = text;
-        const double width = metrics[style].horizontalAdvance(text);
-        if (width > inner + 0.5) {
-            if (Number::parse(text))
-                font.setPointSizeF(std::max(4.0, s.pointSize * inner / width * 0.98));
-            else
-                shown = metrics[style].elidedText(text, Qt::ElideRight, inner);
+        // Shaped as it is first; only a text that does not fit is measured
+        // again, at its smaller size or cut (most texts fit).
+        Shaped shaped = layOut(text, fonts[style], inner);
+        if (shaped.width > inner + 0.5) {
+            const TextStyle &s = document.styles[style];
+            const double width = metrics[style].horizontalAdvance(text);
+            if (width > inner + 0.5) {
+                QFont font = fonts[style];
+                QString shown = text;
+                if (Number::parse(text))
+                    font.setPointSizeF(std::max(4.0, s.pointSize * inner / width * 0.98));
+                else
+                    shown = metrics[style].elidedText(text, Qt::ElideRight, inner);
+                shaped = layOut(shown, font, inner);
+            }
         }
-        // One line, as a single-line text is drawn: line breaks print as blanks.
+        return shaped;
+    }
+
+    // One line, as a single-line text is drawn: line breaks print as blanks.
+    Shaped layOut(QString shown, const QFont &font, double inner) const
+    {
         for (QChar &c : shown)
             if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
                 c = QLatin1Char(' ');

@@ -1,6 +1,7 @@
 #include "spreadsheet.h"
 #include "messages.h"
 
+#include <algorithm>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -473,7 +474,12 @@ bool XlsxApplication::save(const Workbook &book, const QString &fileName, QStrin
     const QString shown = QDir::toNativeSeparators(fileName);
     const QByteArray path = QFile::encodeName(fileName);
     LibraryOutput output;
-    lxw_workbook *wb = workbook_new(path.constData());
+    // Rows go to the file as they are written (the cells are written row by
+    // row below) instead of all being held by the library until the end: a
+    // payroll of ten thousand workers would otherwise sit in memory twice.
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *wb = workbook_new_opt(path.constData(), &options);
     if (!wb)
         return fail(error, QStringLiteral("Не удалось создать книгу Microsoft Excel %1: %2")
                                .arg(shown, libraryErrorText(LXW_ERROR_MEMORY_MALLOC_FAILED, output.finish())));
@@ -537,10 +543,13 @@ bool XlsxApplication::save(const Workbook &book, const QString &fileName, QStrin
                 break;
             }
         }
-        for (auto it = sheet.cells.constBegin(); it != sheet.cells.constEnd() && problem.isEmpty(); ++it) {
-            const lxw_row_t row = lxw_row_t((it.key() >> 20) - 1);
-            const lxw_col_t col = lxw_col_t((it.key() & 0xFFFFF) - 1);
-            const Cell &c = it.value();
+        // Row by row, left to right: the order the library writes a row in.
+        QList<quint64> keys = sheet.cells.keys();
+        std::sort(keys.begin(), keys.end());
+        for (auto key = keys.cbegin(); key != keys.cend() && problem.isEmpty(); ++key) {
+            const lxw_row_t row = lxw_row_t((*key >> 20) - 1);
+            const lxw_col_t col = lxw_col_t((*key & 0xFFFFF) - 1);
+            const Cell &c = *sheet.cells.find(*key);
             const bool text = c.numberFormat == QLatin1String("@");
             lxw_format *format = text ? (c.bold ? boldText : asText)
                                       : !c.numberFormat.isEmpty() ? numberFormat(c.numberFormat, c.bold)

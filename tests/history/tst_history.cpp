@@ -296,13 +296,13 @@ private Q_SLOTS:
         if (code != 0)
             return;
         QProcess unzip;
-        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/sharedStrings.xml")});
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/*.xml")});
         QVERIFY(unzip.waitForFinished());
-        const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
-        QVERIFY(strings.contains(QStringLiteral("Добавление")));
-        QVERIFY(strings.contains(QStringLiteral("рабочий 17")));
-        QVERIFY(strings.contains(QStringLiteral(">931<")));
-        QVERIFY(!strings.contains(QStringLiteral(">932<"))); // 18's position is not there
+        const QString sheets = QString::fromUtf8(unzip.readAllStandardOutput());
+        QVERIFY(sheets.contains(QStringLiteral("<t>Добавление</t>")));
+        QVERIFY(sheets.contains(QStringLiteral("рабочий 17")));
+        QVERIFY(sheets.contains(QStringLiteral("<t>931</t>")));
+        QVERIFY(!sheets.contains(QStringLiteral("<t>932</t>"))); // 18's position is not there
     }
 };
 

@@ -98,7 +98,10 @@ void TestSpreadsheet::writesReadableWorkbook()
     QCOMPARE(opened, QStringList{file});
     QVERIFY(boxes.boxes.isEmpty());
 
-    const QString strings = member(file, QStringLiteral("xl/sharedStrings.xml"));
+    // Texts stand in the sheets themselves (the rows are written out one by
+    // one, so there is no table of shared texts).
+    const QString strings = member(file, QStringLiteral("xl/worksheets/sheet1.xml"))
+        + member(file, QStringLiteral("xl/worksheets/sheet2.xml"));
     QVERIFY2(strings.contains(QStringLiteral("Щётка «Ёж» &amp; &lt;гайка&gt;")), qPrintable(strings));
     QVERIFY(strings.contains(QStringLiteral("второй лист")));
     QVERIFY(strings.contains(QStringLiteral(">007<")));
@@ -129,7 +132,7 @@ void TestSpreadsheet::writesReadableWorkbook()
     QVERIFY(app.setValue(1, 1, 1, QStringLiteral("ещё"), &why));
     QVERIFY(app.setVisible(true, &why));
     QCOMPARE(QFileInfo(app.savedFiles().value(1)).fileName(), QStringLiteral("Отчет по продукции (2).xlsx"));
-    QVERIFY(member(file, QStringLiteral("xl/sharedStrings.xml")).contains(QStringLiteral("второй лист")));
+    QVERIFY(member(file, QStringLiteral("xl/worksheets/sheet2.xml")).contains(QStringLiteral("второй лист")));
 }
 
 // The desktop's opener says it started even where nothing can show the
