@@ -190,12 +190,13 @@ CREATE TABLE accounts_dep.smena (
 -- The day sheet (one date and shift), the hours rebuild (one date) and every
 -- period report (a date range).
 CREATE INDEX smena_data_smena_idx ON accounts_dep.smena (data, smena);
--- One worker's positions of a day (hours-sheet upkeep) or of a month
--- (timesheets, average piecework price). The timesheets sum hours and
--- amounts per worker in sub-selects; with these columns in the index they
--- never touch the table.
+-- One worker's positions of a day (hours-sheet upkeep), of a month
+-- (timesheets, average piecework price) or of a period (the detailed report
+-- by workers, which sums them worker after worker). The timesheets sum hours
+-- and amounts per worker in sub-selects, the report per product, operation
+-- and colour; with these columns in the index neither touches the table.
 CREATE INDEX smena_w_id_data_idx ON accounts_dep.smena (w_id, data)
-    INCLUDE ("time", kol_vo, brak, cena);
+    INCLUDE ("time", kol_vo, brak, cena, i_id, o_id, color, prize);
 -- Positions of a product (product delete and its checks).
 CREATE INDEX smena_i_id_data_idx ON accounts_dep.smena (i_id, data);
 

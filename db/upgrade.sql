@@ -17,8 +17,10 @@
 --   - one hours-sheet row per key (worker, year, month, shift, kind, night
 --     flag, group);
 --   - closed months: the table accounts_dep.closed_month and the triggers
---     that keep a closed month's rows as they are (a step of its own at the
---     end).
+--     that keep a closed month's rows as they are (a step of its own);
+--   - the index of positions by worker carries the columns the detailed
+--     report by workers reads (a step of its own at the end; on a large
+--     table it takes a while, and saves wait for it).
 --
 -- It is one statement, so it is done whole or not at all. Before it changes
 -- anything it looks for rows that break the new rules and for views of other
@@ -281,3 +283,18 @@ REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECU
 CREATE OR REPLACE TRIGGER h_tabel_closed_month_delete AFTER DELETE ON accounts_dep.h_tabel
 REFERENCING OLD TABLE AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.closed_month_guard();
 COMMIT;
+
+-- Positions by worker with every column the worker's sums read (made again
+-- only where it still has fewer columns).
+DO $index$
+BEGIN
+    IF to_regclass('accounts_dep.smena_w_id_data_idx') IS NULL
+       OR pg_get_indexdef('accounts_dep.smena_w_id_data_idx'::regclass)
+          <> 'CREATE INDEX smena_w_id_data_idx ON accounts_dep.smena USING btree (w_id, data) '
+             'INCLUDE ("time", kol_vo, brak, cena, i_id, o_id, color, prize)' THEN
+        DROP INDEX IF EXISTS accounts_dep.smena_w_id_data_idx;
+        CREATE INDEX smena_w_id_data_idx ON accounts_dep.smena (w_id, data)
+            INCLUDE ("time", kol_vo, brak, cena, i_id, o_id, color, prize);
+    END IF;
+END
+$index$;

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QGlyphRun>
 
@@ -81,9 +82,16 @@ struct PagePainter::Private
 {
     // What a text of a style looks like in a cell of a width: the glyphs,
     // shaped once, and where they go in the cell.
+    // Glyphs of one font, where they go from the text's origin.
+    struct Glyphs
+    {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+    };
     struct Shaped
     {
-        QList<QGlyphRun> runs;
+        QList<Glyphs> runs;
         double width = 0;  // advance of the drawn line
         double height = 0; // height of the drawn line
     };
@@ -158,7 +166,8 @@ struct PagePainter::Private
         Shaped shaped;
         if (!line.isValid())
             return shaped;
-        shaped.runs = layout.glyphRuns();
+        for (const QGlyphRun &run : layout.glyphRuns())
+            shaped.runs.append({run.rawFont(), run.glyphIndexes(), run.positions()});
         shaped.width = line.horizontalAdvance();
         shaped.height = line.height();
         return shaped;
@@ -188,8 +197,36 @@ struct PagePainter::Private
         else if (s.align & Qt::AlignHCenter)
             x = inner.left() + (inner.width() - shaped.width) / 2;
         const QPointF origin(x, inner.top() + (inner.height() - shaped.height) / 2);
-        for (const QGlyphRun &run : shaped.runs)
-            painter.drawGlyphRun(origin, run);
+        for (const Glyphs &run : shaped.runs) {
+            Glyphs *page = nullptr;
+            for (Glyphs &g : pageGlyphs)
+                if (g.font == run.font)
+                    page = &g;
+            if (!page) {
+                pageGlyphs.append({run.font, {}, {}});
+                page = &pageGlyphs.last();
+            }
+            page->indexes += run.indexes;
+            for (const QPointF &p : run.positions)
+                page->positions.append(p + origin);
+        }
+    }
+
+    // The page's texts go out font by font, each font's glyphs in one run:
+    // drawing a run costs the PDF writer far more than its glyphs do.
+    void drawPageGlyphs()
+    {
+        for (Glyphs &g : pageGlyphs) {
+            if (g.indexes.isEmpty())
+                continue;
+            QGlyphRun run;
+            run.setRawFont(g.font);
+            run.setGlyphIndexes(g.indexes);
+            run.setPositions(g.positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+            g.indexes.clear();
+            g.positions.clear();
+        }
     }
 
     void paint(const Page &page)
@@ -225,6 +262,7 @@ struct PagePainter::Private
                 }
             }
         }
+        drawPageGlyphs();
         painter.restore();
     }
 
@@ -236,6 +274,7 @@ struct PagePainter::Private
     QVector<QFontMetricsF> metrics;
     static constexpr qsizetype kCacheLimit = 20000;
     QHash<Key, Shaped> cache;
+    QList<Glyphs> pageGlyphs; // the page's texts, by font, until the page is drawn
 };
 
 PagePainter::PagePainter(QPainter &painter, const Document &document) : d(std::make_unique<Private>(painter, document)) {}

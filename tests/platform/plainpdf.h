@@ -55,11 +55,12 @@ inline bool write(const Report::Document &doc, const QString &file)
     return painter.end();
 }
 
-// What a reader copies out of a PDF file.
+// What a reader sees on a PDF file's pages, line by line as printed
+// (the order a writer puts the texts into the file in may differ).
 inline QString text(const QString &file)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     return p.waitForFinished() ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
 }
 
