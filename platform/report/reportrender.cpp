@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QMutex>
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QTextLayout>
@@ -19,6 +20,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <dlfcn.h>
 #include <zlib.h>
 
@@ -78,6 +83,166 @@ QPageLayout Document::paper() const
     return paper;
 }
 
+namespace {
+
+// The characters a figure is made of: digits, separators, the sign, blanks.
+const QString kFigureChars = QStringLiteral("0123456789,.- ");
+constexpr int kFigureCount = 14;
+
+// Each figure character's glyph in a font and how far the next one goes
+// after it, pair by pair (fonts kern "11"). A figure put together from these
+// is placed exactly as shaping places it; `exact` is set only when one
+// shaped line holding every three characters in every order is reproduced
+// glyph for glyph, position for position.
+struct FigureGlyphs
+{
+    bool exact = false;
+    QRawFont font; // of the thread that measured; each painter draws with its own
+    quint32 glyph[kFigureCount] = {};
+    double pair[kFigureCount][kFigureCount] = {};
+    double alone[kFigureCount] = {}; // the advance of a figure's last character
+    double baseline = 0, height = 0;
+};
+
+// A line with every sequence of `order` figure characters once (a de
+// Bruijn sequence), closed so that the last ones wrap round.
+QString everySequence(int order)
+{
+    QString line;
+    QList<int> a(kFigureCount * order + 1, 0);
+    std::function<void(int, int)> build = [&](int t, int p) {
+        if (t > order) {
+            if (order % p == 0)
+                for (int j = 1; j <= p; ++j)
+                    line += kFigureChars[a[j]];
+        } else {
+            a[t] = a[t - p];
+            build(t + 1, p);
+            for (int j = a[t - p] + 1; j < kFigureCount; ++j) {
+                a[t] = j;
+                build(t + 1, t);
+            }
+        }
+    };
+    build(1, 1);
+    return line + line.left(order - 1);
+}
+
+struct ShapedLine
+{
+    QRawFont font;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    double width = 0, height = 0;
+    bool single = false; // one run, a glyph per character
+};
+
+ShapedLine shapeLine(const QString &text, const QFont &font, QPaintDevice *device)
+{
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    ShapedLine shaped;
+    if (!line.isValid())
+        return shaped;
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    shaped.width = line.horizontalAdvance();
+    shaped.height = line.height();
+    if (runs.size() != 1)
+        return shaped;
+    shaped.font = runs[0].rawFont();
+    shaped.glyphs = runs[0].glyphIndexes();
+    shaped.positions = runs[0].positions();
+    shaped.single = shaped.glyphs.size() == text.size() && shaped.positions.size() == text.size();
+    return shaped;
+}
+
+FigureGlyphs measureFigures(const QFont &font, QPaintDevice *device)
+{
+    FigureGlyphs f;
+    const QString pairs = everySequence(2);
+    const ShapedLine p = shapeLine(pairs, font, device);
+    if (!p.single)
+        return f;
+    bool seen[kFigureCount] = {};
+    for (qsizetype k = 0; k < pairs.size(); ++k) {
+        const int i = int(kFigureChars.indexOf(pairs[k]));
+        if (seen[i] && f.glyph[i] != p.glyphs[k])
+            return f;
+        seen[i] = true;
+        f.glyph[i] = p.glyphs[k];
+        if (k + 1 < pairs.size())
+            f.pair[i][kFigureChars.indexOf(pairs[k + 1])] = p.positions[k + 1].x() - p.positions[k].x();
+    }
+    for (int i = 0; i < kFigureCount; ++i) {
+        const ShapedLine one = shapeLine(QString(kFigureChars[i]), font, device);
+        if (!one.single || one.glyphs[0] != f.glyph[i] || !(one.font == p.font))
+            return f;
+        f.alone[i] = one.width;
+    }
+    // Every three characters in a row: nothing beyond pairs changes a place.
+    const QString triples = everySequence(3);
+    const ShapedLine t = shapeLine(triples, font, device);
+    if (!t.single || !(t.font == p.font))
+        return f;
+    double x = t.positions[0].x();
+    for (qsizetype k = 0; k < triples.size(); ++k) {
+        const int i = int(kFigureChars.indexOf(triples[k]));
+        if (k > 0)
+            x += f.pair[kFigureChars.indexOf(triples[k - 1])][i];
+        if (t.glyphs[k] != f.glyph[i] || std::abs(t.positions[k].x() - x) > 1e-6
+            || t.positions[k].y() != p.positions[0].y())
+            return f;
+        if (k + 1 == triples.size() && std::abs(x + f.alone[i] - t.width) > 1e-6)
+            return f;
+    }
+    f.font = p.font;
+    f.baseline = p.positions[0].y();
+    f.height = p.height;
+    f.exact = p.positions[0].x() == 0;
+    return f;
+}
+
+// Measured once per font and resolution for the whole program (a preview
+// paints each page with a painter of its own). Fonts belong to the thread
+// that uses them: what is kept for all is the numbers; a painter takes the
+// font itself from a text of its own thread.
+FigureGlyphs figureGlyphsOf(const QFont &font, QPaintDevice *device)
+{
+    static QMutex mutex;
+    static std::map<QString, FigureGlyphs> known;
+    const QString key = font.key() + QLatin1Char('/') + QString::number(device->logicalDpiX()) + QLatin1Char('/')
+        + QString::number(device->logicalDpiY());
+    FigureGlyphs f;
+    {
+        const QMutexLocker lock(&mutex);
+        const auto it = known.find(key);
+        if (it != known.end())
+            f = it->second;
+    }
+    if (f.exact || f.height > 0) {
+        const ShapedLine zero = shapeLine(QString(kFigureChars[0]), font, device);
+        f.exact = f.exact && zero.single && zero.glyphs[0] == f.glyph[0];
+        f.font = zero.font;
+        return f;
+    }
+    f = measureFigures(font, device);
+    f.height = std::max(f.height, 1e-9); // measured, whatever the outcome
+    FigureGlyphs kept = f;
+    kept.font = QRawFont();
+    const QMutexLocker lock(&mutex);
+    known.emplace(key, kept);
+    return f;
+}
+
+} // namespace
+
 struct PagePainter::Private
 {
     // What a text of a style looks like in a cell of a width: the glyphs,
@@ -125,8 +290,15 @@ struct PagePainter::Private
     // The text as painted into a cell `inner` wide: whole when it fits; a
     // figure that does not fit smaller, never cut; a wider text cut with an
     // ellipsis, so that the reader sees that something is missing.
-    Shaped shape(const QString &text, int style, double inner) const
+    Shaped shape(const QString &text, int style, double inner)
     {
+        // A figure is put together from its characters' glyphs where the
+        // font is known to place them exactly so (most amounts are new).
+        if (isFigure(text)) {
+            const Shaped figure = figureOf(text, style);
+            if (!figure.runs.isEmpty() && figure.width <= inner + 0.5)
+                return figure;
+        }
         // Shaped as it is first; only a text that does not fit is measured
         // again, at its smaller size or cut (most texts fit).
         Shaped shaped = layOut(text, fonts[style], inner);
@@ -143,6 +315,47 @@ struct PagePainter::Private
                 shaped = layOut(shown, font, inner);
             }
         }
+        return shaped;
+    }
+
+    // Digits, separators and signs, not at either end a blank.
+    static bool isFigure(const QString &text)
+    {
+        if (text.isEmpty() || text.front() == QLatin1Char(' ') || text.back() == QLatin1Char(' '))
+            return false;
+        for (const QChar c : text)
+            if (kFigureChars.indexOf(c) < 0)
+                return false;
+        return true;
+    }
+
+    Shaped figureOf(const QString &text, int style)
+    {
+        if (figureGlyphs.size() <= style)
+            figureGlyphs.resize(style + 1);
+        std::optional<FigureGlyphs> &found = figureGlyphs[style];
+        if (!found)
+            found = figureGlyphsOf(fonts[style], device);
+        const FigureGlyphs *f = &*found;
+        Shaped shaped;
+        if (!f->exact)
+            return shaped;
+        Glyphs run{f->font, {}, {}};
+        run.indexes.reserve(text.size());
+        run.positions.reserve(text.size());
+        double x = 0;
+        int previous = -1;
+        for (const QChar c : text) {
+            const int i = int(kFigureChars.indexOf(c));
+            if (previous >= 0)
+                x += f->pair[previous][i];
+            run.indexes.append(f->glyph[i]);
+            run.positions.append(QPointF(x, f->baseline));
+            previous = i;
+        }
+        shaped.width = x + f->alone[previous];
+        shaped.height = f->height;
+        shaped.runs.append(std::move(run));
         return shaped;
     }
 
@@ -275,6 +488,7 @@ struct PagePainter::Private
     static constexpr qsizetype kCacheLimit = 20000;
     QHash<Key, Shaped> cache;
     QList<Glyphs> pageGlyphs; // the page's texts, by font, until the page is drawn
+    QList<std::optional<FigureGlyphs>> figureGlyphs; // by style, found when first needed
 };
 
 PagePainter::PagePainter(QPainter &painter, const Document &document) : d(std::make_unique<Private>(painter, document)) {}

@@ -10,6 +10,8 @@
 
 #include <QDialog>
 #include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QDir>
 #include <QFile>
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void footerLinesKeptTogether_data();
     void footerLinesKeptTogether();
     void pdfKeepsCyrillic();
+    void figuresPlacedAsShaped();
     void pdfFileFailures_data();
     void pdfFileFailures();
     void preview();
@@ -468,6 +471,39 @@ void TestReportEngine::pdfKeepsCyrillic()
 
     QVERIFY(!doc.savePdf(dir.filePath(QStringLiteral("нет/такой/папки/отчет.pdf")), &why));
     QVERIFY2(why.contains(QStringLiteral("Не удалось")), qPrintable(why));
+}
+
+// Figures are put together from their characters' glyphs, with the font's
+// pair kerning ("11"), at exactly the places shaping gives them: the same
+// page drawn with texts that go through shaping (a blank at the end keeps a
+// text from being taken for a figure) is the same picture.
+void TestReportEngine::figuresPlacedAsShaped()
+{
+    const QStringList figures = {"1111", "-1 111,11", "11.17", "7 071,01", "0,1-1", "4.444,4"};
+    const auto page = [&](const QString &end) {
+        Document doc;
+        doc.fontFamily = reportFontFamily();
+        doc.pageLayout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+        doc.styles = {TextStyle().size(9), TextStyle().size(10).strong()};
+        Page p;
+        PlacedBand band;
+        for (int i = 0; i < figures.size(); ++i)
+            for (int style = 0; style < 2; ++style)
+                band.items.append(PlacedItem(PlacedItem::Text, quint16(style), QRectF(10 + 60 * style, 10 + 8 * i, 50, 6),
+                                             figures[i] + end));
+        p.bands.append(band);
+        doc.pages.append(p);
+        QImage image(1500, 800, QImage::Format_RGB32);
+        image.setDotsPerMeterX(11811); // 300 dots per inch, as the PDF files
+        image.setDotsPerMeterY(11811);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        doc.paintPage(painter, 0);
+        return image;
+    };
+    const QImage put = page(QString()), shaped = page(QStringLiteral(" "));
+    QVERIFY(put != page(QStringLiteral("1"))); // the picture shows the texts
+    QCOMPARE(put, shaped);
 }
 
 // A PDF file that cannot be made or written: the reason in Russian, and
