@@ -117,10 +117,14 @@ void groupedWindows(PGconn *raw, const MonthRange &month, int runs)
 void printPlans(const MonthRange &month)
 {
     QList<std::pair<QString, QString>> statements;
+    QHash<QString, QString> rebuildInserts; // statement name -> what runs before it
     for (auto kind : {HoursRebuild::Kind::Shifts, HoursRebuild::Kind::Maintenance}) {
         const QString name = kind == HoursRebuild::Kind::Shifts ? QStringLiteral("shifts") : QStringLiteral("maintenance");
         const Statement del = HoursRebuild::deleteSql(kind, month), insert = HoursRebuild::insertSql(kind, month);
         statements.append({QStringLiteral("rebuild delete, ") + name, withParameters(del.sql, del.params)});
+        // The insert after the delete, as the rebuild runs them: alone it
+        // would meet the month's rows still there (one hours row per key).
+        rebuildInserts.insert(QStringLiteral("rebuild insert, ") + name, withParameters(del.sql, del.params));
         statements.append({QStringLiteral("rebuild insert, ") + name, withParameters(insert.sql, insert.params)});
     }
     const auto bound = [](Dataset &d) { return withParameters(d.sql(), [&d] {
@@ -162,6 +166,8 @@ void printPlans(const MonthRange &month)
     }
     for (const auto &[name, sql] : statements) {
         Transaction t;
+        if (rebuildInserts.contains(name))
+            Command(rebuildInserts.value(name)).execute();
         Dataset plan(QStringLiteral("explain (analyze, buffers) ") + sql);
         plan.open();
         std::printf("--- %s\n", qPrintable(name));

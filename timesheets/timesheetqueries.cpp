@@ -170,29 +170,34 @@ QString groupSheetSql(int kind)
     QStringList days;
     for (int d = 1; d <= 31; ++d)
         days << QStringLiteral("sum(h.d%1)\tas\td%1").arg(d);
+    // A worker's hours and amount of a group and shift, his average price of
+    // a shift and the group's month amount, all workers together, are each
+    // summed once per key and joined to the rows: summed again for every
+    // row they took time that grew faster than the factory.
     return QStringLiteral(
                "select distinct Trim(i.s_caption) as s_nom, Trim(p.s_caption) as fio, h.id_nom, case when "
-               "h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night, (select sum(f.cnt) from "
-               "accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_p=p.id and "
-               "f.id_o=%1 and f.i_night=h.i_night and f.id_nom=h.id_nom) i_time, (select "
-               "sum(f.cnt*f.price)::numeric(20,2) from accounts_dep.fatigue f where f.d_date<:d_date3 and "
-               "f.d_date>=:d_date4 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night and f.id_nom=h.id_nom) "
-               "f_price, (select case when coalesce(sum(f.cnt),0)::numeric(20,2)=0 then 0 else "
-               "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(20,2) end from accounts_dep.fatigue f where "
-               "f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) "
-               "average_price, g.f_price_nom,")
-               .arg(kind)
+               "h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night, t.i_time, t2.f_price, "
+               "coalesce(a.average_price,0) as average_price, g.f_price_nom,")
         + days.join(QStringLiteral(",\t"))
-        // The group's month amount, all workers together, is summed once per
-        // group and joined to its rows: summed again for every row it took
-        // time that grew with the square of the factory.
-        + QStringLiteral(", p.id, h.i_type from cmn_contractor.person p, accounts_dep.h_tabel h left join (select "
-                         "f3.id_nom, sum(coalesce(f3.cnt*f3.price,0))::numeric(20,2) as f_price_nom from "
-                         "accounts_dep.fatigue f3 where f3.d_date<:d_date7 and f3.d_date>=:d_date8 and f3.id_o=%1 "
-                         "group by f3.id_nom) g on g.id_nom=h.id_nom, "
-                         "cmn_classifier.item i where h.year=:i_year and h.month=:i_month and h.w_id=p.id and "
-                         "i_type=%1 and h.id_nom=i.id group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, "
-                         "i.s_caption, g.f_price_nom order by s_nom, fio, p.id")
+        + QStringLiteral(
+              ", p.id, h.i_type from cmn_contractor.person p, accounts_dep.h_tabel h left join (select "
+              "f3.id_nom, sum(coalesce(f3.cnt*f3.price,0))::numeric(20,2) as f_price_nom from "
+              "accounts_dep.fatigue f3 where f3.d_date<:d_date7 and f3.d_date>=:d_date8 and f3.id_o=%1 "
+              "group by f3.id_nom) g on g.id_nom=h.id_nom "
+              "left join (select f.id_p, f.i_night, f.id_nom, sum(f.cnt) as i_time from accounts_dep.fatigue f "
+              "where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_o=%1 group by f.id_p, f.i_night, f.id_nom) t "
+              "on t.id_p=h.w_id and t.i_night=h.i_night and t.id_nom=h.id_nom "
+              "left join (select f.id_p, f.i_night, f.id_nom, sum(f.cnt*f.price)::numeric(20,2) as f_price "
+              "from accounts_dep.fatigue f where f.d_date<:d_date3 and f.d_date>=:d_date4 and f.id_o=%1 "
+              "group by f.id_p, f.i_night, f.id_nom) t2 on t2.id_p=h.w_id and t2.i_night=h.i_night and "
+              "t2.id_nom=h.id_nom "
+              "left join (select f.id_p, f.i_night, case when coalesce(sum(f.cnt),0)::numeric(20,2)=0 then 0 else "
+              "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(20,2) end as average_price from "
+              "accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_o=%1 "
+              "group by f.id_p, f.i_night) a on a.id_p=h.w_id and a.i_night=h.i_night, "
+              "cmn_classifier.item i where h.year=:i_year and h.month=:i_month and h.w_id=p.id and "
+              "i_type=%1 and h.id_nom=i.id group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, "
+              "i.s_caption, g.f_price_nom, t.i_time, t2.f_price, a.average_price order by s_nom, fio, p.id")
               .arg(kind);
 }
 

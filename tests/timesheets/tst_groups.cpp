@@ -204,6 +204,42 @@ private Q_SLOTS:
         QCOMPARE(SheetRows::direct(perRow, m), rows);
     }
 
+    // A worker's hours and amount of the group and shift and his average
+    // price of the shift, joined to the rows once per key, are what the
+    // sums over his records give for each row alone (other workers, shifts,
+    // groups, kinds and months stay out).
+    void workerSumsAsPerRow_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("month");
+        QTest::newRow("maintenance, December") << 7777 << 12;
+        QTest::newRow("average piecework, December") << 7778 << 12;
+        QTest::newRow("maintenance, January") << 7777 << 1;
+    }
+    void workerSumsAsPerRow()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, month);
+        const MonthRange m(month == 1 ? 2027 : 2026, month);
+        const QString records =
+            QStringLiteral("from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_p=q.id and "
+                           "f.id_o=%1 and f.i_night=q.i_night")
+                .arg(kind);
+        const QString perRow =
+            QStringLiteral("select count(*), count(*) filter (where q.i_time is not distinct from (select sum(f.cnt) RECORDS "
+                           "and f.id_nom=q.id_nom) and q.f_price is not distinct from (select "
+                           "sum(f.cnt*f.price)::numeric(20,2) RECORDS and f.id_nom=q.id_nom) and q.average_price = (select "
+                           "case when coalesce(sum(f.cnt),0)::numeric(20,2)=0 then 0 else "
+                           "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(20,2) end RECORDS)) from (SHEET) q")
+                .replace(QStringLiteral("RECORDS"), records)
+                .replace(QStringLiteral("SHEET"), Timesheets::groupSheetSql(kind));
+        const QStringList counts = SheetRows::direct(perRow, m);
+        QCOMPARE(counts.size(), 1);
+        const QStringList both = counts.first().split(QLatin1Char('|'));
+        QVERIFY(both.first().toInt() > 0);
+        QCOMPARE(both.last(), both.first());
+    }
+
     // The grids: a line naming each group, its rows in the query's order
     // and the bold "ИТОГО:" line with the group's sums; December's 31st in,
     // New Year's day out; a worker with day and night hours has two rows,
