@@ -137,7 +137,16 @@ struct ShapedLine
     bool single = false; // one run, a glyph per character
 };
 
-ShapedLine shapeLine(const QString &text, const QFont &font, QPaintDevice *device)
+// A text shaped as one line, as a single-line text is drawn; `width` is the
+// line's width when known (none: as long as the text).
+struct OneLine
+{
+    QList<QGlyphRun> runs;
+    double width = 0, height = 0;
+    bool valid = false;
+};
+
+OneLine layOutLine(const QString &text, const QFont &font, QPaintDevice *device, double width = -1)
 {
     QTextLayout layout(text, font, device);
     QTextOption option;
@@ -145,20 +154,33 @@ ShapedLine shapeLine(const QString &text, const QFont &font, QPaintDevice *devic
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
-    if (line.isValid())
+    if (line.isValid()) {
+        if (width >= 0)
+            line.setLineWidth(width);
         line.setPosition(QPointF(0, 0));
+    }
     layout.endLayout();
-    ShapedLine shaped;
+    OneLine one;
     if (!line.isValid())
+        return one;
+    one.valid = true;
+    one.runs = layout.glyphRuns();
+    one.width = line.horizontalAdvance();
+    one.height = line.height();
+    return one;
+}
+
+ShapedLine shapeLine(const QString &text, const QFont &font, QPaintDevice *device)
+{
+    const OneLine line = layOutLine(text, font, device);
+    ShapedLine shaped;
+    shaped.width = line.width;
+    shaped.height = line.height;
+    if (line.runs.size() != 1)
         return shaped;
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    shaped.width = line.horizontalAdvance();
-    shaped.height = line.height();
-    if (runs.size() != 1)
-        return shaped;
-    shaped.font = runs[0].rawFont();
-    shaped.glyphs = runs[0].glyphIndexes();
-    shaped.positions = runs[0].positions();
+    shaped.font = line.runs[0].rawFont();
+    shaped.glyphs = line.runs[0].glyphIndexes();
+    shaped.positions = line.runs[0].positions();
     shaped.single = shaped.glyphs.size() == text.size() && shaped.positions.size() == text.size();
     return shaped;
 }
@@ -365,24 +387,14 @@ struct PagePainter::Private
         for (QChar &c : shown)
             if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
                 c = QLatin1Char(' ');
-        QTextLayout layout(shown, font, device);
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        if (line.isValid()) {
-            line.setLineWidth(std::max(inner, 0.0));
-            line.setPosition(QPointF(0, 0));
-        }
-        layout.endLayout();
+        const OneLine line = layOutLine(shown, font, device, std::max(inner, 0.0));
         Shaped shaped;
-        if (!line.isValid())
+        if (!line.valid)
             return shaped;
-        for (const QGlyphRun &run : layout.glyphRuns())
+        for (const QGlyphRun &run : line.runs)
             shaped.runs.append({run.rawFont(), run.glyphIndexes(), run.positions()});
-        shaped.width = line.horizontalAdvance();
-        shaped.height = line.height();
+        shaped.width = line.width;
+        shaped.height = line.height;
         return shaped;
     }
 
