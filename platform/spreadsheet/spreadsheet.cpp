@@ -477,8 +477,13 @@ bool XlsxApplication::save(const Workbook &book, const QString &fileName, QStrin
     // Rows go to the file as they are written (the cells are written row by
     // row below) instead of all being held by the library until the end: a
     // payroll of ten thousand workers would otherwise sit in memory twice.
+    // Each sheet's rows wait in a temporary file of the user's folder for
+    // such files until the workbook is put together.
+    const QString tempFolder = QDir::tempPath();
+    QByteArray tempPath = QFile::encodeName(tempFolder);
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
+    options.tmpdir = tempPath.data();
     lxw_workbook *wb = workbook_new_opt(path.constData(), &options);
     if (!wb)
         return fail(error, QStringLiteral("Не удалось создать книгу Microsoft Excel %1: %2")
@@ -517,7 +522,9 @@ bool XlsxApplication::save(const Workbook &book, const QString &fileName, QStrin
         const QByteArray name = sheet.name.toUtf8();
         lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
         if (!ws) {
-            problem = QStringLiteral("неверное имя листа «%1»").arg(sheet.name);
+            problem = workbook_validate_sheet_name(wb, name.constData()) != LXW_NO_ERROR
+                ? QStringLiteral("неверное имя листа «%1»").arg(sheet.name)
+                : QStringLiteral("не удалось создать временный файл в папке %1").arg(QDir::toNativeSeparators(tempFolder));
             break;
         }
         const PageSetup &page = sheet.page;
