@@ -36,8 +36,10 @@ TForm20::TForm20(QObject *parent) : ReportForm(parent)
     Band *workerHeader = m_layout.addBand(BandKind::GroupHeader, 7, worker);
     workerHeader->name = QStringLiteral("workerHeader");
     workerHeader->background = kGroupGrey;
-    workerHeader->addField(at(1, 0, xColor - 2, 7), QStringLiteral("fio"), {}, style(10, true));
-    workerHeader->addLabel(at(xColor, 0, xStage - xColor, 7), QStringLiteral("Таб. №"), centred(9, true));
+    // "Таб. №" takes a little of the name's room: the colour column alone
+    // is too narrow for it.
+    workerHeader->addField(at(1, 0, xColor - 8, 7), QStringLiteral("fio"), {}, style(10, true));
+    workerHeader->addLabel(at(xColor - 6, 0, xStage - xColor + 6, 7), QStringLiteral("Таб. №"), centred(9, true));
     workerHeader->addField(at(xStage, 0, xTime - xStage, 7), QStringLiteral("tab_no"), {}, style(10, true));
     workerHeader->addLabel(at(xTime, 0, xBrk - xTime, 7), QStringLiteral("Часы"), centred(9, true));
     workerHeader->addLabel(at(xBrk, 0, xKolvo - xBrk, 7), QStringLiteral("Брак"), centred(9, true));
