@@ -58,19 +58,6 @@ int option(const QStringList &args, const QString &name, int fallback)
     return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
 }
 
-// One statement through libpq, every value touched once; false on an error.
-bool replay(PGconn *conn, const QByteArray &sql)
-{
-    PGresult *res = PQexec(conn, sql.constData());
-    const ExecStatusType status = PQresultStatus(res);
-    volatile size_t touched = 0;
-    for (int r = 0; r < PQntuples(res); ++r)
-        for (int c = 0; c < PQnfields(res); ++c)
-            touched = touched + PQgetlength(res, r, c);
-    PQclear(res);
-    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -128,7 +115,7 @@ int main(int argc, char **argv)
 
     // The same statements, one after the other, on one raw connection: each
     // connection's statements in their order, one connection after the other.
-    std::vector<QByteArray> replayed;
+    QStringList replayed;
     {
         QStringList connections;
         for (const auto &[connection, sql] : g_statements)
@@ -137,18 +124,15 @@ int main(int argc, char **argv)
         for (const QString &c : connections)
             for (const auto &[connection, sql] : g_statements)
                 if (connection == c)
-                    replayed.push_back(sql);
+                    replayed << QString::fromUtf8(sql);
     }
     PGconn *raw = Bench::rawConnection(target);
     std::vector<double> rawMs;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        for (const QByteArray &sql : replayed)
-            if (!replay(raw, sql)) {
-                std::fprintf(stderr, "replay failed: %s\n%s\n", PQerrorMessage(raw), sql.left(300).constData());
-                return 1;
-            }
+        for (const QString &sql : replayed)
+            Bench::rawQuery(raw, sql);
         rawMs.push_back(clock.elapsed());
     }
     std::sort(rawMs.begin(), rawMs.end());

@@ -94,20 +94,9 @@ int main(int argc, char **argv)
     std::printf("  peak memory, query read whole and laid out (MiB) %4.0f\n", std::max(peakAfterQuery, Bench::peakMemoryMiB()));
 
     // The statement's plan on this database.
-    {
-        std::vector<QByteArray> texts;
-        std::vector<const char *> pointers;
-        for (const QString &v : values)
-            texts.push_back(v.toUtf8());
-        for (const QByteArray &t : texts)
-            pointers.push_back(t.constData());
-        PGresult *res = PQexecParams(raw, (QStringLiteral("explain (analyze, timing off) ") + sql).toUtf8().constData(),
-                                     int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
-        std::printf("\nplan of w_Report:\n");
-        for (int i = 0; i < PQntuples(res); ++i)
-            std::printf("  %s\n", PQgetvalue(res, i, 0));
-        PQclear(res);
-    }
+    std::printf("\nplan of w_Report:\n");
+    for (const QString &line : Bench::plan(query.statement(), QStringLiteral("explain (analyze, timing off)")))
+        std::printf("  %s\n", qPrintable(line));
 
     // The product export over 10,000 rows shaped like its query's.
     QTemporaryDir dir;

@@ -36,13 +36,12 @@ int g_roundTrips = 0;
 
 namespace {
 
-QString plan(PGconn *raw, const QString &sql, const QString &explain = QStringLiteral("explain (costs off) "))
+// A plan as the bench prints it, a line each, indented.
+QString indented(const QStringList &plan)
 {
-    PGresult *res = PQexec(raw, (explain + sql).toUtf8().constData());
     QString out;
-    for (int r = 0; r < PQntuples(res); ++r)
-        out += QStringLiteral("    ") + QString::fromUtf8(PQgetvalue(res, r, 0)) + QLatin1Char('\n');
-    PQclear(res);
+    for (const QString &line : plan)
+        out += QStringLiteral("    ") + line + QLatin1Char('\n');
     return out;
 }
 
@@ -186,19 +185,10 @@ int main(int argc, char **argv)
         Bench::rawQuery(raw, listSql, {day.toString(Qt::ISODate), QStringLiteral("ta")});
     });
     // The list's own time in the server.
-    QString literalList = shiftListSql(1);
-    literalList.replace(QStringLiteral(":data"), QStringLiteral("'%1'").arg(day.toString(Qt::ISODate)))
-        .replace(QStringLiteral(":ok"), QStringLiteral("'ta'"));
+    const Statement shiftList{shiftListSql(1), {{QStringLiteral("data"), day}, {QStringLiteral("ok"), QStringLiteral("ta")}}};
     std::vector<double> serverTimes;
-    for (int i = 0; i < runs; ++i) {
-        PGresult *res = PQexec(raw, (QStringLiteral("explain (analyze, timing off) ") + literalList).toUtf8().constData());
-        for (int r = 0; r < PQntuples(res); ++r) {
-            const QString line = QString::fromUtf8(PQgetvalue(res, r, 0));
-            if (line.startsWith(QStringLiteral("Execution Time:")))
-                serverTimes.push_back(line.section(QLatin1Char(' '), 2, 2).toDouble());
-        }
-        PQclear(res);
-    }
+    for (int i = 0; i < runs; ++i)
+        serverTimes.push_back(Bench::executionMs(Bench::plan(shiftList, QStringLiteral("explain (analyze, timing off)"))));
     std::sort(serverTimes.begin(), serverTimes.end());
     const double serverList = serverTimes.empty() ? 0 : serverTimes[serverTimes.size() / 2];
 
@@ -299,13 +289,9 @@ int main(int argc, char **argv)
             d.open();
             rows = d.recordCount();
         });
-        const QString analyzed = plan(raw, text(l.statement), QStringLiteral("explain (analyze, costs off) "));
-        double server = 0;
-        for (const QString &line : analyzed.split(QLatin1Char('\n')))
-            if (line.trimmed().startsWith(QStringLiteral("Execution Time:")))
-                server = line.trimmed().section(QLatin1Char(' '), 2, 2).toDouble();
-        std::printf("%-40s %10.2f %10.2f %8d\n", l.name, ms, server, rows);
-        historyPlans += QStringLiteral("\n") + QString::fromLatin1(l.name) + QStringLiteral(":\n") + analyzed;
+        const QStringList analyzed = Bench::plan(l.statement, QStringLiteral("explain (analyze, costs off)"));
+        std::printf("%-40s %10.2f %10.2f %8d\n", l.name, ms, Bench::executionMs(analyzed), rows);
+        historyPlans += QStringLiteral("\n") + QString::fromLatin1(l.name) + QStringLiteral(":\n") + indented(analyzed);
     }
     std::printf("%s", qPrintable(historyPlans));
 
@@ -321,7 +307,7 @@ int main(int argc, char **argv)
     };
     bool wholeScan = false;
     for (const QString &s : explained) {
-        const QString text = plan(raw, s);
+        const QString text = indented(Bench::plan(Statement{s, {}}));
         wholeScan = wholeScan || text.contains(QStringLiteral("Seq Scan on smena"))
             || text.contains(QStringLiteral("Seq Scan on h_tabel"));
         std::printf("\n%s\n%s", qPrintable(s), qPrintable(text));

@@ -168,11 +168,9 @@ void printPlans(const MonthRange &month)
         Transaction t;
         if (rebuildInserts.contains(name))
             Command(rebuildInserts.value(name)).execute();
-        Dataset plan(QStringLiteral("explain (analyze, buffers) ") + sql);
-        plan.open();
         std::printf("--- %s\n", qPrintable(name));
-        for (int r = 0; r < plan.recordCount(); ++r)
-            std::printf("%s\n", qPrintable(plan.valueAt(r, 0).toString()));
+        for (const QString &line : Bench::plan(Statement{sql, {}}, QStringLiteral("explain (analyze, buffers)")))
+            std::printf("%s\n", qPrintable(line));
     }
 }
 

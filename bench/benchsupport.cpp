@@ -1,6 +1,7 @@
 #include "benchsupport.h"
 #include "connection.h"
 #include "dataset.h"
+#include "dberror.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -89,7 +90,7 @@ int rawQuery(pg_conn *conn, const QString &sql, const QStringList &params)
     PGresult *res = PQexecParams(conn, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr,
                                  nullptr, 0);
     if (PQresultStatus(res) != PGRES_TUPLES_OK && PQresultStatus(res) != PGRES_COMMAND_OK) {
-        std::fprintf(stderr, "libpq: %s\n", PQresultErrorMessage(res));
+        std::fprintf(stderr, "libpq: %s%s\n", PQresultErrorMessage(res), qPrintable(sql.left(300)));
         std::exit(1);
     }
     const int rows = PQntuples(res);
@@ -101,6 +102,30 @@ int rawQuery(pg_conn *conn, const QString &sql, const QStringList &params)
             bytes = bytes + std::size_t(PQgetlength(res, r, c)) + std::size_t(*PQgetvalue(res, r, c));
     PQclear(res);
     return rows;
+}
+
+QStringList plan(const Statement &statement, const QString &explain)
+{
+    QStringList lines;
+    try {
+        Dataset d;
+        d.setStatement(Statement{explain + QLatin1Char(' ') + statement.sql, statement.params});
+        d.open();
+        for (int r = 0; r < d.recordCount(); ++r)
+            lines << d.valueAt(r, 0).toString();
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(e.message()), qPrintable(statement.sql.left(300)));
+        std::exit(1);
+    }
+    return lines;
+}
+
+double executionMs(const QStringList &plan)
+{
+    for (const QString &line : plan)
+        if (line.trimmed().startsWith(QStringLiteral("Execution Time:")))
+            return line.trimmed().section(QLatin1Char(' '), 2, 2).toDouble();
+    return 0;
 }
 
 double medianMs(int runs, const std::function<void()> &action)

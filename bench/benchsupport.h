@@ -7,6 +7,7 @@
 #include <utility>
 
 struct pg_conn;
+struct Statement;
 
 // What the benchmarks share: the database they run on (from the command
 // line: DATABASE SOCKET_DIR), a raw libpq connection to compare with, and a
@@ -26,8 +27,17 @@ void openProgramConnection(const Target &target);
 pg_conn *rawConnection(const Target &target);
 
 // Runs a statement with text parameters ($1, $2, ...) through libpq and
-// touches every value of every row once; returns the number of rows.
+// touches every value of every row once; returns the number of rows. Exits
+// with the library's message and the statement on an error.
 int rawQuery(pg_conn *conn, const QString &sql, const QStringList &params = {});
+
+// The plan of a statement on the program's connection, line by line;
+// `explain` is EXPLAIN with its options ("explain (analyze, timing off)").
+// Exits on an error.
+QStringList plan(const Statement &statement, const QString &explain = QStringLiteral("explain (costs off)"));
+
+// The server's time in the lines of an EXPLAIN ANALYZE, 0 when it has none.
+double executionMs(const QStringList &plan);
 
 // Named :parameters turned into $1.. for libpq, in order of first use.
 QString positional(const QString &sql, QStringList *names);
