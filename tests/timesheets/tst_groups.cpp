@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "monthpicker.h"
 #include "rebuild.h"
+#include "scopeguard.h"
 #include "spreadsheet.h"
 #include "sheetrows.h"
 #include "testdb.h"
@@ -207,7 +208,8 @@ private Q_SLOTS:
     // A worker's hours and amount of the group and shift and his average
     // price of the shift, joined to the rows once per key, are what the
     // sums over his records give for each row alone (other workers, shifts,
-    // groups, kinds and months stay out).
+    // groups, kinds and months stay out: the other kind's records of the
+    // same workers and groups are added for the check).
     void workerSumsAsPerRow_data()
     {
         QTest::addColumn<int>("kind");
@@ -221,6 +223,14 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(int, month);
         const MonthRange m(month == 1 ? 2027 : 2026, month);
+        // Neighbours of the sheet's rows: the other kind's records of the same
+        // workers, groups, shifts and months (the sheet itself, made from the
+        // hours rows, stays as it is).
+        db->exec(QStringLiteral("begin"));
+        const ScopeGuard rollback([this] { db->exec(QStringLiteral("rollback")); });
+        record(a, 7778, cabinets, 0, QDate(2026, 12, 4), 2, QStringLiteral("111"));
+        record(c, 7777, shelves, 0, QDate(2026, 12, 16), 3, QStringLiteral("77"));
+        record(b, 7778, cabinets, 0, QDate(2027, 1, 2), 4, QStringLiteral("55"));
         const QString records =
             QStringLiteral("from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_p=q.id and "
                            "f.id_o=%1 and f.i_night=q.i_night")
