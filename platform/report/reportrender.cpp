@@ -85,6 +85,23 @@ QPageLayout Document::paper() const
 
 namespace {
 
+// Glyphs of one font, where they go from the text's origin.
+struct Glyphs
+{
+    QRawFont font;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+};
+
+// What a text of a style looks like in a cell of a width: the glyphs,
+// shaped once, and where they go in the cell.
+struct Shaped
+{
+    QList<Glyphs> runs;
+    double width = 0;  // advance of the drawn line
+    double height = 0; // height of the drawn line
+};
+
 // The characters a figure is made of: digits, separators, the sign, blanks.
 const QString kFigureChars = QStringLiteral("0123456789,.- ");
 constexpr int kFigureCount = 14;
@@ -128,25 +145,9 @@ QString everySequence(int order)
     return line + line.left(order - 1);
 }
 
-struct ShapedLine
-{
-    QRawFont font;
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
-    double width = 0, height = 0;
-    bool single = false; // one run, a glyph per character
-};
-
 // A text shaped as one line, as a single-line text is drawn; `width` is the
 // line's width when known (none: as long as the text).
-struct OneLine
-{
-    QList<QGlyphRun> runs;
-    double width = 0, height = 0;
-    bool valid = false;
-};
-
-OneLine layOutLine(const QString &text, const QFont &font, QPaintDevice *device, double width = -1)
+Shaped layOutLine(const QString &text, const QFont &font, QPaintDevice *device, double width = -1)
 {
     QTextLayout layout(text, font, device);
     QTextOption option;
@@ -160,74 +161,72 @@ OneLine layOutLine(const QString &text, const QFont &font, QPaintDevice *device,
         line.setPosition(QPointF(0, 0));
     }
     layout.endLayout();
-    OneLine one;
+    Shaped shaped;
     if (!line.isValid())
-        return one;
-    one.valid = true;
-    one.runs = layout.glyphRuns();
-    one.width = line.horizontalAdvance();
-    one.height = line.height();
-    return one;
+        return shaped;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        shaped.runs.append({run.rawFont(), run.glyphIndexes(), run.positions()});
+    shaped.width = line.horizontalAdvance();
+    shaped.height = line.height();
+    return shaped;
 }
 
-ShapedLine shapeLine(const QString &text, const QFont &font, QPaintDevice *device)
+// The one run of a shaped text with a glyph per character; none otherwise.
+const Glyphs *singleRun(const Shaped &shaped, const QString &text)
 {
-    const OneLine line = layOutLine(text, font, device);
-    ShapedLine shaped;
-    shaped.width = line.width;
-    shaped.height = line.height;
-    if (line.runs.size() != 1)
-        return shaped;
-    shaped.font = line.runs[0].rawFont();
-    shaped.glyphs = line.runs[0].glyphIndexes();
-    shaped.positions = line.runs[0].positions();
-    shaped.single = shaped.glyphs.size() == text.size() && shaped.positions.size() == text.size();
-    return shaped;
+    if (shaped.runs.size() != 1 || shaped.runs[0].indexes.size() != text.size()
+        || shaped.runs[0].positions.size() != text.size())
+        return nullptr;
+    return &shaped.runs[0];
 }
 
 FigureGlyphs measureFigures(const QFont &font, QPaintDevice *device)
 {
     FigureGlyphs f;
     const QString pairs = everySequence(2);
-    const ShapedLine p = shapeLine(pairs, font, device);
-    if (!p.single)
+    const Shaped pairsLine = layOutLine(pairs, font, device);
+    const Glyphs *p = singleRun(pairsLine, pairs);
+    if (!p)
         return f;
     bool seen[kFigureCount] = {};
     for (qsizetype k = 0; k < pairs.size(); ++k) {
         const int i = int(kFigureChars.indexOf(pairs[k]));
-        if (seen[i] && f.glyph[i] != p.glyphs[k])
+        if (seen[i] && f.glyph[i] != p->indexes[k])
             return f;
         seen[i] = true;
-        f.glyph[i] = p.glyphs[k];
+        f.glyph[i] = p->indexes[k];
         if (k + 1 < pairs.size())
-            f.pair[i][kFigureChars.indexOf(pairs[k + 1])] = p.positions[k + 1].x() - p.positions[k].x();
+            f.pair[i][kFigureChars.indexOf(pairs[k + 1])] = p->positions[k + 1].x() - p->positions[k].x();
     }
     for (int i = 0; i < kFigureCount; ++i) {
-        const ShapedLine one = shapeLine(QString(kFigureChars[i]), font, device);
-        if (!one.single || one.glyphs[0] != f.glyph[i] || !(one.font == p.font))
+        const QString character(kFigureChars[i]);
+        const Shaped oneLine = layOutLine(character, font, device);
+        const Glyphs *one = singleRun(oneLine, character);
+        if (!one || one->indexes[0] != f.glyph[i] || !(one->font == p->font))
             return f;
-        f.alone[i] = one.width;
+        f.alone[i] = oneLine.width;
     }
     // Every three characters in a row: nothing beyond pairs changes a place.
     const QString triples = everySequence(3);
-    const ShapedLine t = shapeLine(triples, font, device);
-    if (!t.single || !(t.font == p.font))
+    const Shaped triplesLine = layOutLine(triples, font, device);
+    const Glyphs *t = singleRun(triplesLine, triples);
+    if (!t || !(t->font == p->font))
         return f;
-    double x = t.positions[0].x();
+    double x = t->positions[0].x();
     for (qsizetype k = 0; k < triples.size(); ++k) {
         const int i = int(kFigureChars.indexOf(triples[k]));
         if (k > 0)
             x += f.pair[kFigureChars.indexOf(triples[k - 1])][i];
-        if (t.glyphs[k] != f.glyph[i] || std::abs(t.positions[k].x() - x) > 1e-6
-            || t.positions[k].y() != p.positions[0].y())
+        if (t->indexes[k] != f.glyph[i] || std::abs(t->positions[k].x() - x) > 1e-6
+            || t->positions[k].y() != p->positions[0].y())
             return f;
-        if (k + 1 == triples.size() && std::abs(x + f.alone[i] - t.width) > 1e-6)
+        if (k + 1 == triples.size() && std::abs(x + f.alone[i] - triplesLine.width) > 1e-6)
             return f;
     }
-    f.font = p.font;
-    f.baseline = p.positions[0].y();
-    f.height = p.height;
-    f.exact = p.positions[0].x() == 0;
+    f.font = p->font;
+    f.baseline = p->positions[0].y();
+    f.height = pairsLine.height;
+    f.exact = p->positions[0].x() == 0;
     return f;
 }
 
@@ -241,47 +240,36 @@ FigureGlyphs figureGlyphsOf(const QFont &font, QPaintDevice *device)
     static std::map<QString, FigureGlyphs> known;
     const QString key = font.key() + QLatin1Char('/') + QString::number(device->logicalDpiX()) + QLatin1Char('/')
         + QString::number(device->logicalDpiY());
-    FigureGlyphs f;
+    std::optional<FigureGlyphs> measured;
     {
         const QMutexLocker lock(&mutex);
         const auto it = known.find(key);
         if (it != known.end())
-            f = it->second;
+            measured = it->second;
     }
-    if (f.exact || f.height > 0) {
-        const ShapedLine zero = shapeLine(QString(kFigureChars[0]), font, device);
-        f.exact = f.exact && zero.single && zero.glyphs[0] == f.glyph[0];
-        f.font = zero.font;
+    if (!measured) {
+        const FigureGlyphs f = measureFigures(font, device);
+        FigureGlyphs kept = f;
+        kept.font = QRawFont();
+        const QMutexLocker lock(&mutex);
+        known.emplace(key, kept);
         return f;
     }
-    f = measureFigures(font, device);
-    f.height = std::max(f.height, 1e-9); // measured, whatever the outcome
-    FigureGlyphs kept = f;
-    kept.font = QRawFont();
-    const QMutexLocker lock(&mutex);
-    known.emplace(key, kept);
-    return f;
+    if (measured->exact) {
+        const QString zero(kFigureChars[0]);
+        const Shaped line = layOutLine(zero, font, device);
+        const Glyphs *run = singleRun(line, zero);
+        measured->exact = run && run->indexes[0] == measured->glyph[0];
+        if (run)
+            measured->font = run->font;
+    }
+    return *measured;
 }
 
 } // namespace
 
 struct PagePainter::Private
 {
-    // What a text of a style looks like in a cell of a width: the glyphs,
-    // shaped once, and where they go in the cell.
-    // Glyphs of one font, where they go from the text's origin.
-    struct Glyphs
-    {
-        QRawFont font;
-        QList<quint32> indexes;
-        QList<QPointF> positions;
-    };
-    struct Shaped
-    {
-        QList<Glyphs> runs;
-        double width = 0;  // advance of the drawn line
-        double height = 0; // height of the drawn line
-    };
     struct Key
     {
         QString text;
@@ -387,15 +375,7 @@ struct PagePainter::Private
         for (QChar &c : shown)
             if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
                 c = QLatin1Char(' ');
-        const OneLine line = layOutLine(shown, font, device, std::max(inner, 0.0));
-        Shaped shaped;
-        if (!line.valid)
-            return shaped;
-        for (const QGlyphRun &run : line.runs)
-            shaped.runs.append({run.rawFont(), run.glyphIndexes(), run.positions()});
-        shaped.width = line.width;
-        shaped.height = line.height;
-        return shaped;
+        return layOutLine(shown, font, device, std::max(inner, 0.0));
     }
 
     void drawText(const PlacedItem &item, const QRectF &cell)
