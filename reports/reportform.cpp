@@ -11,33 +11,34 @@ const Report::Document &ReportForm::prepare()
     return m_document;
 }
 
-const Report::Document &ReportForm::prepareFromServer()
+void ReportForm::readRows(const std::function<void(const Report::RowSource &)> &use)
 {
     if (m_query->isOpen() || m_query->isFiltered()) {
         if (!m_query->isOpen())
             m_query->open();
-        return prepare();
+        use(Report::DatasetSource(*m_query));
+        return;
     }
-    m_document = Report::Document();
+    // A block of rows at a time, the next one read while this one is used:
+    // a year of a large factory's positions by worker does not fit in
+    // memory whole.
     BlockReader reader(m_query->statement(), m_query->connectionName());
-    m_document = Report::prepare(m_layout, Report::BlockSource(reader));
+    use(Report::BlockSource(reader));
+}
+
+const Report::Document &ReportForm::prepareFromServer()
+{
+    m_document = Report::Document();
+    readRows([this](const Report::RowSource &rows) { m_document = Report::prepare(m_layout, rows); });
     return m_document;
 }
 
 bool ReportForm::writePdf(const QString &fileName, QString *error)
 {
     m_document = Report::Document();
-    if (m_query->isOpen() || m_query->isFiltered()) {
-        if (!m_query->isOpen())
-            m_query->open();
-        const Report::DatasetSource rows(*m_query);
-        return Report::writePdf(m_layout, rows, fileName, error);
-    }
-    // A block of rows at a time: a month of a large factory's positions by
-    // worker does not fit in memory whole.
-    BlockReader reader(m_query->statement(), m_query->connectionName());
-    const Report::BlockSource rows(reader);
-    return Report::writePdf(m_layout, rows, fileName, error);
+    bool written = false;
+    readRows([&](const Report::RowSource &rows) { written = Report::writePdf(m_layout, rows, fileName, error); });
+    return written;
 }
 
 QString ReportForm::title() const

@@ -3,6 +3,7 @@
 #include "report.h"
 
 #include <QObject>
+#include <functional>
 
 class Dataset;
 
@@ -50,6 +51,11 @@ protected:
     bool m_wholePageZoom = false;
 
 private:
+    // Hands the rows to `use`: those of the open query, or of its filter
+    // (opened for it); a closed query without a filter is read from the
+    // server a block at a time. Throws DbError.
+    void readRows(const std::function<void(const Report::RowSource &)> &use);
+
     Report::Document m_document;
 };
 
