@@ -22,21 +22,10 @@ net=(--network 127.0.0.1/32 --listen 127.0.0.1)
 "$server" setup --name bp --port $P1 --data "$work/bp/data" --repo "$work/bp/repo" --log "$work/bp/log" "${net[@]}" >/dev/null
 "$server" standby --name bq --port $P2 --data "$work/bq/data" --repo "$work/bq/repo" --log "$work/bq/log" "${net[@]}" \
     --primary 127.0.0.1:$P1 --password-file "$work/etc/15/bp/replicator.password" >/dev/null
-ids="$(PGPASSWORD=pelvuxa /usr/lib/postgresql/15/bin/psql -X -q -At -v ON_ERROR_STOP=1 \
-    "host=127.0.0.1 port=$P1 user=sys dbname=kesh_erp" <<'SQL'
-insert into cmn_classifier.item(s_caption, b_excluded) values ('Группа', 0);
-insert into accounts_dep.vid_oper(vid) values ('Сборка');
-insert into cmn_gds_and_srv.gds_and_srv(s_caption, s_description, id_msm_bs, massa, id_class_item)
-    select 'Изделие', '', 6, 1, max(id) from cmn_classifier.item;
-insert into accounts_dep.oper(vid, naimen, i_id, cena_new)
-    select (select max(id) from accounts_dep.vid_oper), 0, max(id), 0 from cmn_gds_and_srv.gds_and_srv;
-insert into accounts_dep.norm(o_id, price, norma, prize) select max(id), 10, 1, 0 from accounts_dep.oper;
-insert into accounts_dep.person(fio, s_staffpos_hl) values ('Рабочий', 'Сборщик');
-select (select max(id) from accounts_dep.person), (select max(id) from cmn_gds_and_srv.gds_and_srv),
-       (select max(id) from accounts_dep.oper);
-SQL
-)"
-IFS='|' read -r worker product operation <<<"$ids"
+mapfile -t ids < <(PGPASSWORD=pelvuxa /usr/lib/postgresql/15/bin/psql -X -q -At -v ON_ERROR_STOP=1 -v n=1 \
+    "host=127.0.0.1 port=$P1 user=sys dbname=kesh_erp" <"$here/../tests/server/fixture.sql")
+IFS='|' read -r product operation <<<"${ids[0]}"
+worker="${ids[1]}"
 day=0
 run() { "$build/bench/bench_replication" kesh_erp "127.0.0.1:$P1" "$worker" "$product" "$operation" "$saves" "$1"; }
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
