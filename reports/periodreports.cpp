@@ -110,12 +110,6 @@ void bind(const ReportRun &r, const QDate &from, const QDate &to, int productKin
     r.form->titleLabel()->setCaption(title(r.titlePrefix, from, to));
 }
 
-void open(const ReportRun &r, const QDate &from, const QDate &to, int productKind)
-{
-    bind(r, from, to, productKind);
-    r.query->open();
-}
-
 void prepare(const ReportRun &r, const QDate &from, const QDate &to, int productKind)
 {
     bind(r, from, to, productKind);

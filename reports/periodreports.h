@@ -46,10 +46,8 @@ QString title(const QString &prefix, const QDate &from, const QDate &to);
 // stays open, the caller closes it. Throws DbError when the rows cannot be
 // read.
 void prepare(const ReportRun &report, const QDate &from, const QDate &to, int productKind);
-// Closes the query, sets its dates, filter and title and opens it, without
-// laying out the pages.
-void open(const ReportRun &report, const QDate &from, const QDate &to, int productKind);
-// The same without opening the query: its dates, filter and title.
+// Closes the query and sets its dates, filter and title, without reading
+// its rows.
 void bind(const ReportRun &report, const QDate &from, const QDate &to, int productKind);
 
 // The product summary export's query.

@@ -605,7 +605,8 @@ void TestReportLayouts::rowsReadInBlocks()
     QFETCH(Kind, kind);
     QFETCH(int, block);
     const PeriodReports::ReportRun r = PeriodReports::report(kind);
-    PeriodReports::open(r, ReportFixture::from(), ReportFixture::to(), PeriodReports::AllProducts);
+    PeriodReports::bind(r, ReportFixture::from(), ReportFixture::to(), PeriodReports::AllProducts);
+    r.query->open();
     const QString whole = r.form->prepare().dump();
     QVERIFY(r.query->recordCount() > 3);
     r.query->close();
